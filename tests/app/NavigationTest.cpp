@@ -1,0 +1,365 @@
+// Exact single steps, going to a time, the key bindings, the slider's time tooltip and dropped
+// files, driven through the real dialog on recordings the tests write.
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolTip>
+#include <QUrl>
+#include <algorithm>
+
+#include "app/GoToTimeDialog.h"
+#include "playback/QelSmartControlThread.h"
+#include "playback/QelSmartHandler.h"
+#include "tests/app/PlayerFixture.h"
+#include "video/CCamera.h"
+#include "video/CaptionText.h"
+
+namespace {
+
+struct Picture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> bytes;
+    bool operator==(const Picture&) const = default;
+};
+
+Picture Shown(CCamera* view)
+{
+    std::lock_guard<std::recursive_mutex> guard(view->feed.lock);
+    const DecodedFrame& frame = view->feed.frame;
+    Picture picture{frame.width, frame.height, {}};
+    picture.bytes.assign(frame.pixels, frame.pixels + static_cast<size_t>(frame.width) * frame.height * 3);
+    return picture;
+}
+
+class TimeResponder : public GoToTimeResponder {
+public:
+    bool OnGoToTime(const std::string& caption, int64_t* hundredths) override
+    {
+        captions.push_back(caption);
+        *hundredths = answer;
+        return answer >= 0;
+    }
+    std::vector<std::string> captions;
+    int64_t answer = -1;   // -1: the user cancels
+};
+
+class NavigationTest : public PlayerTest {
+protected:
+    NavigationTest() { SetGoToTimeResponder(&times); }
+    ~NavigationTest() override { SetGoToTimeResponder(nullptr); }
+
+    void Activate()
+    {
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    }
+    int64_t TimeOf(int32_t record) const
+    {
+        return CaptionWallClock(recording.captions[static_cast<size_t>(record)].c_str());
+    }
+
+    TimeResponder times;
+    PlayerRecording recording;
+};
+
+struct StepCase {
+    const char* name;
+    VideoCodecId codec;
+    uint32_t keyInterval;
+    int32_t frames;
+};
+
+const StepCase kStepCases[] = {
+    {"H.264, group of 12", kVideoCodecH264, 12, 30},
+    {"H.264, group of 25", kVideoCodecH264, 25, 55},
+    {"MPEG-4, group of 12", kVideoCodecMpeg4, 12, 30},
+    {"MPEG-4, group of 25", kVideoCodecMpeg4, 25, 55},
+    {"JPEG", kVideoCodecJpeg, 1, 16},
+};
+
+TEST_F(NavigationTest, ExactStepsShowExactlyThePicturesForwardPlayShowed)
+{
+    for (const StepCase& c : kStepCases) {
+        SCOPED_TRACE(c.name);
+        recording = WritePlayerRecording(dir, "steps", {.channels = 1, .frames = c.frames, .gapMs = 40,
+                                                        .codec = c.codec, .keyInterval = c.keyInterval});
+        StartPlaying(recording.media);
+        // Forward, one record at a time from the first: what each record shows.
+        ASSERT_TRUE(SettlesPaused([&] { QTest::keyClick(dlg->m_sliderPosition, Qt::Key_Home); }));
+        std::vector<Picture> forward{Shown(View(0))};
+        for (int32_t r = 1; r < c.frames; ++r) {
+            ASSERT_TRUE(SettlesPaused([&] { QTest::mouseClick(dlg->m_btnStepForward, Qt::LeftButton); }));
+            ASSERT_EQ(Caption(0), recording.captions[static_cast<size_t>(r)]);
+            forward.push_back(Shown(View(0)));
+        }
+        const bool stream = c.codec != kVideoCodecJpeg;
+
+        // Back from the last record to the first, across every group boundary.
+        for (int32_t r = c.frames - 2; r >= 0; --r) {
+            const int64_t reads = Handler()->readCount.load();
+            ASSERT_TRUE(SettlesPaused([&] { dlg->OnExactStep(-1); }));
+            ASSERT_TRUE(Shown(View(0)) == forward[static_cast<size_t>(r)]) << "record " << r;
+            EXPECT_EQ(Caption(0), recording.captions[static_cast<size_t>(r)]);
+            EXPECT_EQ(Handler()->currentIndex.load(), r);
+            EXPECT_EQ(dlg->m_sliderPosition->value(), r);
+            EXPECT_EQ(Handler()->stepMode.load(), 1);
+            EXPECT_EQ(Handler()->playMode.load(), kPlayBackward);
+            if (stream && (r + 1) % static_cast<int32_t>(c.keyInterval) != 0 && r != c.frames - 2) {
+                // Inside a group after its first step: the target's packet is read, nothing decoded.
+                EXPECT_EQ(Handler()->readCount.load() - reads, 1) << "record " << r;
+            }
+            EXPECT_LE(View(0)->feed.heldPictures.BytesHeld(), View(0)->feed.heldPictures.Budget());
+        }
+        // At the start of the recording it stays put.
+        ASSERT_TRUE(SettlesPaused([&] { dlg->OnExactStep(-1); }));
+        EXPECT_TRUE(Shown(View(0)) == forward[0]);
+        EXPECT_EQ(Caption(0), recording.captions[0]);
+        EXPECT_EQ(Handler()->currentIndex.load(), 0);
+
+        // Forwards exactly into the second group, then on with the plain step.
+        int32_t r = 1;
+        for (; r <= static_cast<int32_t>(c.keyInterval) + 2 && r < c.frames - 1; ++r) {
+            ASSERT_TRUE(SettlesPaused([&] { dlg->OnExactStep(1); }));
+            ASSERT_TRUE(Shown(View(0)) == forward[static_cast<size_t>(r)]) << "record " << r;
+            EXPECT_EQ(Caption(0), recording.captions[static_cast<size_t>(r)]);
+            EXPECT_EQ(Handler()->playMode.load(), kPlayForward);
+        }
+        ASSERT_TRUE(SettlesPaused([&] { QTest::mouseClick(dlg->m_btnStepForward, Qt::LeftButton); }));
+        EXPECT_TRUE(Shown(View(0)) == forward[static_cast<size_t>(r)]) << "record " << r;
+        EXPECT_TRUE(responder.warnings.empty());
+    }
+}
+
+TEST_F(NavigationTest, ExactStepsMoveOnlyTheSelectedView)
+{
+    recording = WritePlayerRecording(dir, "two", {.channels = 2, .frames = 30, .gapMs = 40,
+                                                  .codec = kVideoCodecH264, .keyInterval = 12});
+    StartPlaying(recording.media);
+    ASSERT_TRUE(SettlesPaused([&] { QTest::keyClick(dlg->m_sliderPosition, Qt::Key_Home); }));
+    for (int i = 0; i < 19; ++i) {
+        ASSERT_TRUE(SettlesPaused([&] { QTest::mouseClick(dlg->m_btnStepForward, Qt::LeftButton); }));
+    }
+    // Records 18 and 19 are frame 9 of channels 1 and 2; the last one read is record 19.
+    ASSERT_EQ(Caption(1), recording.captions[19]);
+    dlg->OnExactStep(-1);
+    EXPECT_EQ(responder.warnings, std::vector<std::string>{"select camera"});
+
+    QTest::mouseClick(View(1), Qt::LeftButton);
+    const Picture other = Shown(View(0));
+    ASSERT_TRUE(SettlesPaused([&] { dlg->OnExactStep(-1); }));
+    EXPECT_EQ(Caption(1), recording.captions[17]);
+    EXPECT_EQ(Handler()->currentIndex.load(), 17);
+    EXPECT_EQ(Caption(0), recording.captions[18]);
+    EXPECT_TRUE(Shown(View(0)) == other);
+    // Stepping the other view gives the first one's held pictures back.
+    EXPECT_GT(View(1)->feed.heldPictures.BytesHeld(), 0u);
+    QTest::mouseClick(View(0), Qt::LeftButton);
+    ASSERT_TRUE(SettlesPaused([&] { dlg->OnExactStep(-1); }));
+    EXPECT_EQ(Caption(0), recording.captions[16]);
+    EXPECT_EQ(View(1)->feed.heldPictures.BytesHeld(), 0u);
+}
+
+TEST_F(NavigationTest, GoToTimeBringsEveryViewToItsKeyFrameAtOrBefore)
+{
+    // Two channels; records 2f and 2f + 1 are frame f of channels 1 and 2, at the same time.
+    recording = WritePlayerRecording(dir, "times", {.channels = 2, .frames = 40, .gapMs = 40,
+                                                    .codec = kVideoCodecH264, .keyInterval = 12});
+    StartPlaying(recording.media);
+    QTest::mouseClick(View(1), Qt::LeftButton);
+    struct TimeCase {
+        const char* name;
+        int64_t time;
+        int32_t keyFrame;   // the frame both views show
+    };
+    const TimeCase cases[] = {
+        {"on a key frame", TimeOf(2 * 24), 24},
+        {"inside a group", TimeOf(2 * 30 + 1), 24},
+        {"just before a key frame", TimeOf(2 * 24) - 1, 12},
+        {"before the first record", TimeOf(0) - 6000, 0},
+        {"after the last record", TimeOf(recording.records - 1) + 6000, 36},
+    };
+    for (const TimeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        times.answer = c.time;
+        const std::string shown = Caption(1);
+        ASSERT_TRUE(SettlesPaused([&] { dlg->OnGoToTime(); }));
+        EXPECT_EQ(times.captions.back(), shown);   // prefilled with the selected view's caption
+        EXPECT_EQ(Caption(0), recording.captions[static_cast<size_t>(2 * c.keyFrame)]);
+        EXPECT_EQ(Caption(1), recording.captions[static_cast<size_t>(2 * c.keyFrame + 1)]);
+        EXPECT_EQ(Handler()->currentIndex.load(), 2 * c.keyFrame);
+        EXPECT_EQ(dlg->m_sliderPosition->value(), 2 * c.keyFrame);
+        EXPECT_EQ(Handler()->playMode.load(), kPlaySeek);
+    }
+    // Play goes on from there with every view decoding.
+    QTest::mouseClick(dlg->m_btnPlay, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return Caption(0) == recording.captions[2 * 38]; }));
+    // Cancelled: nothing moves.
+    times.answer = -1;
+    ASSERT_TRUE(SettlesPaused([&] { QTest::mouseClick(dlg->m_btnPause, Qt::LeftButton); }));
+    const int64_t reads = Handler()->readCount.load();
+    dlg->OnGoToTime();
+    QTest::qWait(50);
+    EXPECT_EQ(Handler()->readCount.load(), reads);
+}
+
+TEST_F(NavigationTest, PositionTooltipShowsTheTimeOfTheRecordUnderTheThumb)
+{
+    recording = WritePlayerRecording(dir, "tip", {.channels = 1, .frames = 20, .gapMs = 1000});
+    StartPlaying(recording.media);
+    ASSERT_TRUE(SettlesPaused([&] { QTest::keyClick(dlg->m_sliderPosition, Qt::Key_Home); }));
+    for (const int32_t position : {0, 7, 19}) {
+        EXPECT_EQ(dlg->PositionToolTip(position), recording.captions[static_cast<size_t>(position)]);
+    }
+    // The maximum stands one past the last record: its time is the last record's.
+    EXPECT_EQ(dlg->PositionToolTip(recording.records), recording.captions.back());
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(SettlesPaused([&] { QTest::keyClick(dlg->m_sliderPosition, Qt::Key_Right); }));
+    }
+    QSlider* slider = dlg->m_sliderPosition;
+    QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), slider->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(slider, &hover);
+    EXPECT_EQ(QToolTip::text().toStdString(), recording.captions[5]);
+    QToolTip::hideText();
+}
+
+TEST_F(NavigationTest, EveryKeyReachesItsCommand)
+{
+    recording = WritePlayerRecording(dir, "keys", {.channels = 1, .frames = 300, .gapMs = 40,
+                                                   .codec = kVideoCodecH264, .keyInterval = 12});
+    StartPlaying(recording.media);
+    Activate();
+    QWidget* window = dlg.get();
+
+    ASSERT_TRUE(SettlesPaused([&] { QTest::keyClick(window, Qt::Key_Space); }));
+    EXPECT_EQ(Status(), kThreadSuspended);
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_EQ(Status(), kThreadRunning);
+    EXPECT_EQ(Handler()->stepMode.load(), 0);
+
+    struct StepKey {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int32_t playMode;      // the mode it leaves
+        int32_t recordStep;    // how the current index moves for an exact step; 0: not exact
+    };
+    const StepKey steps[] = {
+        {Qt::Key_Right, Qt::NoModifier, kPlayForward, 0},
+        {Qt::Key_Left, Qt::NoModifier, kPlayBackward, 0},
+        {Qt::Key_Comma, Qt::NoModifier, kPlayBackward, -1},
+        {Qt::Key_Left, Qt::ShiftModifier, kPlayBackward, -1},
+        {Qt::Key_Period, Qt::NoModifier, kPlayForward, 1},
+        {Qt::Key_Right, Qt::ShiftModifier, kPlayForward, 1},
+    };
+    for (const StepKey& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key | step.modifiers).toString().toStdString());
+        const int32_t before = Handler()->currentIndex.load();
+        ASSERT_TRUE(SettlesPaused([&] { QTest::keyClick(window, step.key, step.modifiers); }));
+        EXPECT_EQ(Handler()->stepMode.load(), 1);
+        EXPECT_EQ(Handler()->playMode.load(), step.playMode);
+        if (step.recordStep != 0) {
+            EXPECT_EQ(Handler()->currentIndex.load(), before + step.recordStep);
+            EXPECT_EQ(Caption(0), recording.captions[static_cast<size_t>(before + step.recordStep)]);
+        }
+    }
+
+    QTest::keyClick(window, Qt::Key_Plus);
+    EXPECT_EQ(dlg->m_comboSpeed->currentIndex(), 3);
+    EXPECT_EQ(Handler()->speedIndex.load(), 4);
+    QTest::keyClick(window, Qt::Key_Minus);
+    QTest::keyClick(window, Qt::Key_Minus);
+    EXPECT_EQ(dlg->m_comboSpeed->currentIndex(), 1);
+    EXPECT_EQ(Handler()->speedIndex.load(), 2);
+
+    QTest::keyClick(window, Qt::Key_M);
+    EXPECT_EQ(dlg->m_bMute, 1);
+
+    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(responder.requests.size(), 1u);
+    EXPECT_FALSE(responder.requests.back().save);
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(responder.warnings, std::vector<std::string>{"select camera"});   // as the SnapShot button
+    QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(times.captions.size(), 1u);
+
+    QTest::mouseClick(View(0), Qt::LeftButton);
+    QTest::keyClick(View(0), Qt::Key_Return);
+    EXPECT_EQ(dlg->m_wndCameraWindow.singleView.load(), 1);
+    QTest::keyClick(View(0), Qt::Key_Return);
+    EXPECT_EQ(dlg->m_wndCameraWindow.singleView.load(), 0);
+    EXPECT_TRUE(dlg->isVisible());
+
+    QTest::keyClick(window, Qt::Key_F11);
+    EXPECT_TRUE(WaitUntil([&] { return dlg->isFullScreen(); }));
+    QTest::keyClick(window, Qt::Key_F11);
+    EXPECT_TRUE(WaitUntil([&] { return !dlg->isFullScreen(); }));
+
+    // The focused slider keeps its arrows: a seek, not a step.
+    dlg->m_sliderPosition->setFocus();
+    const int position = dlg->m_sliderPosition->value();
+    ASSERT_TRUE(SettlesPaused([&] { QTest::keyClick(dlg->m_sliderPosition, Qt::Key_Right); }));
+    EXPECT_EQ(Handler()->playMode.load(), kPlaySeek);
+    EXPECT_EQ(Handler()->seekIndex.load(), position + 1);
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(Status(), kThreadStopped);
+}
+
+TEST_F(NavigationTest, EveryButtonNamesItsCommandAndKey)
+{
+    Start();
+    for (QPushButton* button : {dlg->m_btnReverse, dlg->m_btnStepBack, dlg->m_btnPause, dlg->m_btnStepForward,
+                                dlg->m_btnPlay, dlg->m_btnStop, dlg->m_btnOpen, dlg->m_btnMute, dlg->m_btnSnapShot}) {
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->accessibleName().toStdString();
+    }
+    EXPECT_TRUE(dlg->m_btnStepBack->toolTip().contains(QStringLiteral("Shift+Left")));
+    EXPECT_TRUE(dlg->m_btnOpen->toolTip().contains(QStringLiteral("Ctrl+O")));
+}
+
+void Drop(QWidget* window, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // Straight to the window's handler: a drop sent alone, without a drag before it, is not routed.
+    static_cast<QObject*>(window)->event(&drop);
+}
+
+TEST_F(NavigationTest, DroppingARecordingOpensItAndAnythingElseIsRefused)
+{
+    const PlayerRecording first = WritePlayerRecording(dir, "first", {.channels = 1, .frames = 100, .gapMs = 40});
+    const PlayerRecording second = WritePlayerRecording(dir, "second", {.channels = 4, .frames = 50, .gapMs = 40});
+    Start();
+    Drop(dlg.get(), {QUrl::fromLocalFile(QString::fromStdString(first.media))});
+    EXPECT_EQ(dlg->m_strMediaPath, first.media);
+    EXPECT_EQ(dlg->m_bOpened, 1);
+    EXPECT_EQ(dlg->m_wndCameraWindow.viewCount.load(), 1);
+
+    // The index file opens its recording too.
+    Drop(dlg.get(), {QUrl::fromLocalFile(QString::fromStdString(second.index))});
+    EXPECT_EQ(dlg->m_strMediaPath, second.media);
+    EXPECT_EQ(dlg->m_wndCameraWindow.viewCount.load(), 4);
+    EXPECT_FALSE(FileIsOpen(first.media));
+    EXPECT_TRUE(responder.warnings.empty());
+
+    const QList<QUrl> refused[] = {
+        {QUrl::fromLocalFile(QString::fromStdString(dir.File("notes.txt")))},
+        {QUrl(QStringLiteral("https://example.invalid/a.kvr"))},
+        {QUrl::fromLocalFile(QString::fromStdString(first.media)),
+         QUrl::fromLocalFile(QString::fromStdString(second.media))},
+    };
+    for (const QList<QUrl>& urls : refused) {
+        Drop(dlg.get(), urls);
+    }
+    ASSERT_EQ(responder.warnings.size(), 3u);
+    EXPECT_EQ(dlg->m_bOpened, 1);
+    EXPECT_NE(responder.warnings[0].find(".kvr"), std::string::npos);
+    EXPECT_EQ(dlg->m_strMediaPath, second.media);
+    EXPECT_EQ(Status(), kThreadRunning);
+}
+
+}  // namespace
