@@ -21,6 +21,7 @@
 #include "recording/QelSmartLcid2Callback.h"
 #include "resources/ResourceIds.h"
 #include "ui/Dialogs.h"
+#include "ui/TimelineStrip.h"
 #include "ui/WindowMessage.h"
 
 namespace {
@@ -255,6 +256,7 @@ void CKvrPlayerDlg::OnInitDialog()
 
     ConnectPlaybackEngine(m_pPlaybackEngine, &m_wndCameraWindow, &CKvrPlayerDlg::OnPlaybackEnd, this);
     SetUpNavigation();
+    SetUpTimeline();
 
     if (m_bCommandLineFile != 0 && !m_strMediaPath.empty()) {
         OpenRecording(m_strMediaPath);
@@ -274,7 +276,13 @@ void CKvrPlayerDlg::OnSize(int width, int height)
     }
     const int W = width;
     const int H = height;
-    m_wndCameraWindow.setGeometry(5, 5, std::max(0, W - 10), std::max(0, H - 90));
+    // The timeline takes its height from the grid; the controls keep their places.
+    const int timeline = TimelineHeight();
+    const int gridHeight = std::max(0, H - 90 - timeline);
+    m_wndCameraWindow.setGeometry(5, 5, std::max(0, W - 10), gridHeight);
+    if (m_timeline != nullptr && timeline > 0) {
+        m_timeline->setGeometry(5, 5 + gridHeight, std::max(0, W - 10), timeline);
+    }
 
     struct Placement {
         QWidget* control;
@@ -325,6 +333,10 @@ void CKvrPlayerDlg::keyPressEvent(QKeyEvent* event)
     // control without a use for it and ends the dialog, as OK would. Escape ends it through
     // reject().
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    // Escape clears a marked range before it does anything else.
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && OnClearMarkedRange()) {
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
         // On a selected view Enter shows it alone (and back) instead.
         const int32_t selected = m_wndCameraWindow.selectedIndex;
@@ -345,6 +357,12 @@ void CKvrPlayerDlg::contextMenuEvent(QContextMenuEvent* event)
         return;
     }
     QMenu menu(this);
+    QAction* timeline = menu.addAction(QStringLiteral("Show timeline"));
+    timeline->setCheckable(true);
+    timeline->setChecked(m_bTimelineShown);
+    timeline->setShortcut(QKeySequence(Qt::Key_T));
+    connect(timeline, &QAction::toggled, this, [this](bool shown) { SetTimelineShown(shown); });
+    menu.addSeparator();
     menu.addAction(m_pAboutAction);
     menu.exec(event->globalPos());
 }
@@ -377,6 +395,7 @@ intptr_t CKvrPlayerDlg::OnPositionUpdate(uintptr_t, intptr_t)
         const QSignalBlocker blocker(m_sliderPosition);
         m_sliderPosition->setValue(static_cast<int>(position));
     }
+    UpdatePlayhead();
     ShowPlayingBehind();
     return 0;
 }

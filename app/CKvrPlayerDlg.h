@@ -16,6 +16,7 @@
 #include "ui/WindowHandle.h"
 
 class MessageWindow;
+class TimelineStrip;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -50,6 +51,9 @@ public:
     int32_t IsOpened() const override { return m_bOpened; }
     std::string MediaPath() const override { return m_strMediaPath; }
     void ShowAbout() override { OnSysCommand(IDM_ABOUTBOX); }
+    bool TimelineShown() const override { return m_bTimelineShown; }
+    void SetTimelineShown(bool shown) override;
+    bool MarkedRange(int64_t* from, int64_t* to) const override;
 
     // Commands of the controls.
     void OnButtonOpen();
@@ -72,8 +76,9 @@ public:
     void OnExactStep(int32_t direction);
     // Asks for a date and time and brings every view to its last key frame at or before it.
     void OnGoToTime();
-    // Every view to its last key frame at or before `hundredths` (UTC hundredths since 1970).
-    void GoToTime(int64_t hundredths);
+    // Every view to its last picture at or before `hundredths` (UTC hundredths since 1970): the
+    // exact pictures, or with `exact` false (while dragging) their key frames.
+    void GoToTime(int64_t hundredths, bool exact = true);
     void OnTogglePlay();
     void OnSpeedStep(int32_t step);
     void OnToggleSingleView();
@@ -82,6 +87,14 @@ public:
     std::string PositionToolTip(int32_t position) const;
     // The view the view commands act on: the selected one, or the only one; -1 when none.
     int32_t CommandViewIndex() const;
+
+    // The timeline: T shows or hides it (remembered between runs); I and O (or [ and ]) mark a
+    // range's start and end at the playhead; Escape clears the range before anything else.
+    void OnToggleTimeline() { SetTimelineShown(!m_bTimelineShown); }
+    void OnMarkRangeStart();
+    void OnMarkRangeEnd();
+    // True when a marked range was cleared.
+    bool OnClearMarkedRange();
 
     // Messages from the playback thread.
     intptr_t OnPositionUpdate(uintptr_t wParam, intptr_t lParam);
@@ -126,6 +139,8 @@ public:
     QCheckBox* m_checkOriginalSize = nullptr;
     int32_t m_bOriginalSize = 1;
     QPushButton* m_btnSnapShot = nullptr;
+    TimelineStrip* m_timeline = nullptr;
+    bool m_bTimelineShown = true;
 
 public slots:
     // Every way the dialog ends (close box, Escape, Enter, accept, reject) comes through here, so
@@ -155,9 +170,18 @@ private:
     void ShowPositionToolTip(const QPoint& globalPos);
     // Open, slider range and thread start shared by OpenRecording and the reopen of Play.
     int32_t StartPlayback();
+    // The strip made, its setting read and its signals wired; the summary of a newly opened
+    // recording started (and stopped with the playback thread, so a stop leaves no file open);
+    // the playhead moved to the instant shown with each position report.
+    void SetUpTimeline();
+    void LoadTimeline();
+    void UpdatePlayhead();
+    // The strip's height while shown, 0 while hidden.
+    int TimelineHeight() const;
     intptr_t WindowProc(uint32_t code, uintptr_t wParam, intptr_t lParam);
 
     DialogBaseUnits m_baseUnits{0, 0};
+    std::string m_strTimelineMedia;   // the recording the timeline summarises
     MessageWindow* m_pMessageWindow = nullptr;
     WindowHandle m_hWnd;
     QAction* m_pAboutAction = nullptr;

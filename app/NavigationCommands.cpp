@@ -166,14 +166,22 @@ void CKvrPlayerDlg::OnGoToTime()
     }
     const int32_t view = CommandViewIndex();
     CCamera* camera = view >= 0 ? m_wndCameraWindow.View(view) : nullptr;
-    const std::string caption = camera != nullptr ? camera->feed.Caption() : std::string();
+    std::string caption = camera != nullptr ? camera->feed.Caption() : std::string();
+    // A marked range offers its start.
+    int64_t from = 0;
+    int64_t to = 0;
+    if (MarkedRange(&from, &to)) {
+        char text[kCaptionCapacity] = {};
+        FormatWallClockCaption(from, text, sizeof text);
+        caption = text;
+    }
     int64_t hundredths = 0;
     if (AskGoToTime(this, caption, &hundredths)) {
         GoToTime(hundredths);
     }
 }
 
-void CKvrPlayerDlg::GoToTime(int64_t hundredths)
+void CKvrPlayerDlg::GoToTime(int64_t hundredths, bool exact)
 {
     QelSmartHandler* handler = HandlerOf(m_pPlaybackEngine);
     if (m_bOpened == 0 || handler == nullptr) {
@@ -188,9 +196,9 @@ void CKvrPlayerDlg::GoToTime(int64_t hundredths)
     }
     // A time before the recording goes to its start.
     if (position == kTimeNoRecord) {
-        handler->RequestSyncSeek(0, -1, true);
+        handler->RequestSyncSeek(0, -1, exact);
     } else {
-        handler->RequestSyncSeek(position, hundredths, true);
+        handler->RequestSyncSeek(position, hundredths, exact);
     }
     m_wndCameraWindow.ResetOverlays();
     m_pPlaybackEngine->controlThread->ResumeThread();

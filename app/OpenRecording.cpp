@@ -11,9 +11,14 @@
 #include "recording/IndexPath.h"
 #include "resources/ResourceIds.h"
 #include "ui/Dialogs.h"
+#include "ui/TimelineStrip.h"
 
 void CKvrPlayerDlg::StopPlaybackThread()
 {
+    // The timeline's summary reads the recording too: a stop leaves no file open.
+    if (m_timeline != nullptr) {
+        m_timeline->StopLoading();
+    }
     PlaybackEngine* engine = m_pPlaybackEngine;
     if (engine == nullptr || engine->controlThread == nullptr) {
         return;
@@ -42,6 +47,10 @@ int32_t CKvrPlayerDlg::StartPlayback()
     PlaybackEngine* engine = m_pPlaybackEngine;
     if (engine == nullptr || engine->smartHandler == nullptr || engine->controlThread == nullptr ||
         engine->smartHandler->mediaFileMng.Open(m_strMediaPath.c_str(), m_strIndexPath.c_str()) < 0) {
+        if (m_timeline != nullptr) {
+            m_timeline->Clear();
+        }
+        m_strTimelineMedia.clear();
         ShowWarningMessage(this, LoadResourceString(kStringInvalidFile));
         return -1;
     }
@@ -54,5 +63,6 @@ int32_t CKvrPlayerDlg::StartPlayback()
     engine->controlThread->SetSmartHandler(handler);
     engine->controlThread->BeginThread();
     m_bOpened = 1;
+    LoadTimeline();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "playback/DecodePool.h"
 #include "playback/QelSmartControlThread.h"
 #include "playback/StepView.h"
+#include "recording/CaptionText.h"
 #include "recording/QelSmartLcid2Callback.h"
 
 namespace {
@@ -36,6 +37,7 @@ int32_t QelSmartHandler::Run(QelSmartControlThread* control)
     runningControl = control;
     frameTimeCache = FrameTimeCache{};
     currentIndex.store(0, kRelaxed);
+    shownTime.store(-1, kRelaxed);
     seekIndex.store(0, kRelaxed);
     playMode.store(kPlayForward, kRelaxed);
     stepMode.store(0, kRelaxed);
@@ -80,6 +82,9 @@ int32_t QelSmartHandler::Run(QelSmartControlThread* control)
             if (result > 0 && read) {
                 // Only this thread writes the count: a plain store, not a locked add.
                 readCount.store(readCount.load(kRelaxed) + 1, kRelaxed);
+                if (const int64_t time = PacketWallClock(packetBuffer); time >= 0) {
+                    shownTime.store(time, kRelaxed);
+                }
                 Deliver(mode, speedIndex.load(kRelaxed));
             }
             if (result == kMediaNoMoreData) {
@@ -227,6 +232,9 @@ int32_t QelSmartHandler::ExactStep(const NavigationRequest& request)
     }
     // Set before the picture is shown: the view reports it as the position.
     currentIndex.store(target, kRelaxed);
+    if (int64_t time = -1; RecordWallClock(mediaFileMng, target, &time) == 0 && time >= 0) {
+        shownTime.store(time, kRelaxed);
+    }
     const int32_t result = ShowExactRecord(view, request.viewIndex, target, true);
     view->ShowDimmed(false);
     return result;
@@ -385,6 +393,9 @@ int32_t QelSmartHandler::SyncSeek(const NavigationRequest& request)
     const int32_t result = mediaFileMng.ReadAt(position, packetBuffer);
     if (result > 0) {
         readCount.store(readCount.load(kRelaxed) + 1, kRelaxed);
+    }
+    if (instant >= 0) {
+        shownTime.store(instant, kRelaxed);
     }
     if (stepViews != nullptr) {
         stepViews->ShowPosition(position);

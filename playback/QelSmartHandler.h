@@ -64,6 +64,10 @@ public:
     std::atomic<int64_t> readCount{0};
     // 1 while packets come later than the speed asks: decoding cannot keep up.
     std::atomic<int32_t> playingBehind{0};
+    // The instant shown, in caption hundredths (UTC since 1970): the time of the last packet read
+    // while playing or stepping, a synchronised seek's own instant, an exact step's picture; -1
+    // before any. Written before the position is reported, so a report finds it in place.
+    std::atomic<int64_t> shownTime{-1};
 
     // The workers the views decode on (the engine's); null: the views decode as they are handed
     // packets. The loop drops what is queued wherever the pictures to come are no longer those

@@ -56,6 +56,22 @@ int64_t CaptionWallClock(const char* caption)
     return seconds < 0 || milliseconds < 0 ? -1 : seconds * 100 + milliseconds / 10;
 }
 
+bool FormatWallClockCaption(int64_t hundredths, char* caption, size_t capacity)
+{
+    if (capacity == 0) {
+        return false;
+    }
+    caption[0] = '\0';
+    struct tm date {};
+    const time_t seconds = static_cast<time_t>(hundredths / 100);
+    if (hundredths < 0 || gmtime_r(&seconds, &date) == nullptr || date.tm_year + 1900 > 9999) {
+        return false;
+    }
+    Format(caption, capacity, date.tm_mon + 1, date.tm_mday, date.tm_year + 1900, date.tm_hour, date.tm_min,
+           date.tm_sec, static_cast<int32_t>(hundredths % 100) * 10);
+    return true;
+}
+
 const char* CaptionMonthName(int32_t month)
 {
     return month >= 1 && month <= 12 ? kMonthNames[month - 1] : nullptr;

@@ -21,6 +21,11 @@ bool FormatPacketCaption(const uint8_t* packet, char* caption, size_t capacity);
 // header holds no date.
 int64_t PacketWallClock(const uint8_t* packet);
 
+// The caption of a time in UTC hundredths of a second since 1970, "Mar 05,2010 14:07:09.350",
+// into `caption` (at most `capacity` bytes, terminated); CaptionWallClock reads it back. False,
+// with `caption` empty, for a time before 1970 or past the calendar's range.
+bool FormatWallClockCaption(int64_t hundredths, char* caption, size_t capacity);
+
 // The time a caption shows, in UTC hundredths of a second since 1970; -1 when it is not a
 // caption of the form above.
 int64_t CaptionWallClock(const char* caption);

@@ -31,8 +31,14 @@ void SaveSnapshot(CCamera* view)
 void ExportChannelOf(CCamera* view)
 {
     const std::string caption = view->feed.Caption();
-    ExportChannelDialog dialog(view->grid->dialog->MediaPath(), ChannelOfView(view), CaptionWallClock(caption.c_str()),
+    CameraWindowOwner* owner = view->grid->dialog;
+    ExportChannelDialog dialog(owner->MediaPath(), ChannelOfView(view), CaptionWallClock(caption.c_str()),
                                view->window());
+    int64_t from = 0;
+    int64_t to = 0;
+    if (owner->MarkedRange(&from, &to)) {
+        dialog.SetRange(from, to);
+    }
     dialog.exec();
 }
 
@@ -58,11 +64,16 @@ void FillCameraContextMenu(CCamera* view, QMenu* menu)
     QAction* exportChannel = menu->addAction(QStringLiteral("Export channel…"));
     exportChannel->setEnabled(ChannelOfView(view) >= 0 && !view->grid->dialog->MediaPath().empty());
     QObject::connect(exportChannel, &QAction::triggered, view, [view] { ExportChannelOf(view); });
-    // The window's own item stays within reach where the views cover the window.
+    // The window's own items stay within reach where the views cover the window.
     if (view->grid != nullptr && view->grid->dialog != nullptr) {
-        menu->addSeparator();
-        QAction* about = menu->addAction(QString::fromUtf8(LoadResourceString(kStringAbout)));
         CameraWindowOwner* owner = view->grid->dialog;
+        menu->addSeparator();
+        QAction* timeline = menu->addAction(QStringLiteral("Show timeline"));
+        timeline->setCheckable(true);
+        timeline->setChecked(owner->TimelineShown());
+        timeline->setShortcut(QKeySequence(Qt::Key_T));
+        QObject::connect(timeline, &QAction::toggled, view, [owner](bool shown) { owner->SetTimelineShown(shown); });
+        QAction* about = menu->addAction(QString::fromUtf8(LoadResourceString(kStringAbout)));
         QObject::connect(about, &QAction::triggered, view, [owner] { owner->ShowAbout(); });
     }
 }

@@ -1,5 +1,5 @@
 // The menu a right click opens on a camera view: what can be taken out of that view's channel,
-// a snapshot of its picture or an export of its coded packets.
+// a snapshot of its picture or an export of its coded packets, and the window's own items.
 #pragma once
 
 #include <QPoint>

@@ -26,4 +26,9 @@ public:
     virtual std::string MediaPath() const { return std::string(); }
     // Shows the program's about box (offered on the views' own menu too).
     virtual void ShowAbout() {}
+    // The timeline strip, shown or hidden from the views' menu too.
+    virtual bool TimelineShown() const { return false; }
+    virtual void SetTimelineShown(bool) {}
+    // The range marked on the timeline (UTC hundredths since 1970); false when none is marked.
+    virtual bool MarkedRange(int64_t*, int64_t*) const { return false; }
 };

@@ -120,6 +120,13 @@ ExportChannelDialog::~ExportChannelDialog()
     }
 }
 
+void ExportChannelDialog::SetRange(int64_t from, int64_t to)
+{
+    fromTime->setDateTime(FromHundredths(from));
+    toTime->setDateTime(FromHundredths(to));
+    timeRange->setChecked(true);
+}
+
 ExportRequest ExportChannelDialog::Request() const
 {
     ExportRequest request;

@@ -30,6 +30,9 @@ public:
     ExportChannelDialog(const std::string& mediaPath, int32_t channel, int64_t captionTime, QWidget* parent = nullptr);
     ~ExportChannelDialog() override;
 
+    // Prefills a marked range: "From a time to a time", between `from` and `to`.
+    void SetRange(int64_t from, int64_t to);
+
     // The request the controls describe now.
     ExportRequest Request() const;
     // Starts the export on its worker thread; false when one is running or the request is

@@ -15,6 +15,7 @@
 #include "resources/ResourceIds.h"
 #include "tests/app/PlayerFixture.h"
 #include "ui/CCamera.h"
+#include "ui/TimelineStrip.h"
 
 namespace {
 
@@ -97,14 +98,16 @@ TEST_F(MainDialogTest, ResizeMovesEveryControlByThePixelTable)
 {
     Start();
     // A roomy size, then one that leaves the grid no area: the controls keep their offsets
-    // from the bottom edge either way.
+    // from the bottom edge either way, and the grid gives the timeline its height.
     for (const QSize size : {QSize(900, 700), QSize(640, 60)}) {
         dlg->resize(size);
         QWidget* open = ControlById(dlg.get(), IDC_BUTTON_OPEN);
         ASSERT_TRUE(WaitUntil([&] { return dlg->size() == size && open->x() == 570; }))
             << size.width() << "x" << size.height();
         const int H = size.height();
-        EXPECT_EQ(dlg->m_wndCameraWindow.geometry(), QRect(5, 5, size.width() - 10, std::max(0, H - 90)));
+        const int timeline = TimelineStrip::PreferredHeight(dlg->m_wndCameraWindow.viewCount.load());
+        EXPECT_EQ(dlg->m_wndCameraWindow.geometry(),
+                  QRect(5, 5, size.width() - 10, std::max(0, H - 90 - timeline)));
         for (const Placement& placement : kPixelTable) {
             QWidget* widget = ControlById(dlg.get(), placement.id);
             EXPECT_EQ(widget->pos(), QPoint(placement.x, H - placement.fromBottom)) << placement.id;

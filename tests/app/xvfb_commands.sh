@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real kvrplayer under a virtual X server with synthetic input: open a recording
-# through the file dialog (typing its path), play, pause, step, seek, snapshot, stop and close, checking
-# the window's pictures after each command. Exit 77 (skip) where the X tools are missing.
+# through the file dialog (typing its path), play, pause, step, seek (with the slider and with a
+# click on the timeline), snapshot, stop and close, checking the window's pictures after each
+# command. Exit 77 (skip) where the X tools are missing.
 # usage: xvfb_commands.sh KVRPLAYER KVRTOOL
 set -u
 
@@ -21,7 +22,7 @@ cat >"$work/inside.sh" <<'INSIDE'
 #!/usr/bin/env bash
 set -u
 player=$1; work=$2; here=$3
-SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb "$player" >"$work/player.log" 2>&1 &
+XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb "$player" >"$work/player.log" 2>&1 &
 pid=$!
 fail() { echo "FAIL: $*"; cat "$work/player.log"; kill "$pid" 2>/dev/null; exit 1; }
 
@@ -33,11 +34,11 @@ sleep 0.5
 
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.3; }
 shot() { import -window "$window" "$work/$1.png" || fail "screenshot $1"; }
-# Pixels that differ between two screenshots of the camera grid (5, 5, 790 x 510).
+# Pixels that differ between two screenshots of the camera grid (5, 5, 790 x 440, above the timeline).
 changed() {
-  compare -metric AE "$work/$1.png" "$work/$2.png" -crop 790x510+5+5 null: 2>&1 | cut -d. -f1
+  compare -metric AE "$work/$1.png" "$work/$2.png" -crop 790x440+5+5 null: 2>&1 | cut -d. -f1
 }
-grid_colours() { convert "$work/$1.png" -crop 790x510+5+5 +repage -format %k info:; }
+grid_colours() { convert "$work/$1.png" -crop 790x440+5+5 +repage -format %k info:; }
 
 # OPEN (570, H - 45), 35 x 35: the file dialog; type the recording's path.
 click 587 572
@@ -73,6 +74,20 @@ sleep 0.7
 shot seeked
 [ "$(changed stepped2 seeked)" -gt 0 ] || fail "seeking showed no other frame"
 echo "seek: another frame"
+
+# The timeline (5, H - 155, 790 x 70) between the grid and the controls: drawn, and a click in it
+# brings every view to the time under the pointer; the same place again shows the same pictures.
+strip_colours=$(convert "$work/seeked.png" -crop 790x70+5+445 +repage -format %k info:)
+[ "$strip_colours" -ge 4 ] || fail "the timeline is not drawn ($strip_colours colours)"
+click 120 485
+shot strip1
+click 640 485
+shot strip2
+click 120 485
+shot strip3
+[ "$(changed strip1 strip2)" -gt 0 ] || fail "two places on the timeline showed the same pictures"
+[ "$(changed strip1 strip3)" -eq 0 ] || fail "one place on the timeline showed other pictures the second time"
+echo "timeline: a click brings the views to its time"
 
 # SnapShot (390, H - 80, 40 x 40) of the first view, selected by a click: a JPEG file.
 click 100 100

@@ -22,7 +22,7 @@ cat >"$work/inside.sh" <<'INSIDE'
 #!/usr/bin/env bash
 set -u
 player=$1; work=$2; here=$3
-SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb "$player" "$work/smoke.kvr" >"$work/player.log" 2>&1 &
+XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb "$player" "$work/smoke.kvr" >"$work/player.log" 2>&1 &
 pid=$!
 fail() { echo "FAIL: $*"; cat "$work/player.log"; kill "$pid" 2>/dev/null; exit 1; }
 

@@ -1,9 +1,11 @@
 // The window code's tests run on Qt's offscreen platform, with SDL's disk driver standing in for
-// the sound card.
+// the sound card, and with settings of their own: what one test process remembers between runs
+// lands in a scratch folder, never in the user's settings.
 #include <QApplication>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -13,11 +15,17 @@ int main(int argc, char** argv)
     setenv("SDL_AUDIODRIVER", "disk", 1);
     const std::string file = "/tmp/kvr-qt-tests-" + std::to_string(getpid()) + ".raw";
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 0);
+    char settings[] = "/tmp/kvr-qt-settings-XXXXXX";
+    if (mkdtemp(settings) != nullptr) {
+        setenv("XDG_CONFIG_HOME", settings, 1);
+    }
     QApplication app(argc, argv);
     // A test closes many windows; none of them ends the application.
     QApplication::setQuitOnLastWindowClosed(false);
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     unlink(file.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(settings, ignored);
     return result;
 }

@@ -85,8 +85,10 @@ TEST_F(ExportChannelDialogTest, MenuOffersExportOnlyForAViewWithAChannel)
     for (int32_t index : {0, 1, 3}) {
         QMenu menu;
         FillCameraContextMenu(dialog.grid.View(index), &menu);
-        ASSERT_EQ(menu.actions().size(), 4);   // the two commands, a separator, the about item
-        EXPECT_EQ(menu.actions()[3]->text(), QStringLiteral("&About KvrPlayer..."));
+        // The two commands, a separator, the window's timeline and about items.
+        ASSERT_EQ(menu.actions().size(), 5);
+        EXPECT_EQ(menu.actions()[3]->text(), QStringLiteral("Show timeline"));
+        EXPECT_EQ(menu.actions()[4]->text(), QStringLiteral("&About KvrPlayer..."));
         EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("Save snapshot…"));
         EXPECT_EQ(menu.actions()[1]->text(), QStringLiteral("Export channel…"));
         EXPECT_EQ(menu.actions()[1]->isEnabled(), index < 2) << index;
@@ -112,6 +114,23 @@ TEST_F(ExportChannelDialogTest, ExportsTheWholeChannelOrARangeOfIt)
     ASSERT_EQ(RunExport(exporter), kExportOk) << exporter.status->text().toStdString();
     EXPECT_EQ(exporter.LastResult().videoFrames, 4);
     EXPECT_EQ(exporter.LastResult().firstTime, static_cast<int64_t>(kFirstTime + 3) * 100);
+}
+
+// The timeline's marked range comes in as the range to export.
+TEST_F(ExportChannelDialogTest, AMarkedRangePrefillsTheRange)
+{
+    Open(10);
+    ExportChannelDialog exporter(files.media, 1, -1);
+    const int64_t from = static_cast<int64_t>(kFirstTime + 2) * 100 + 50;
+    exporter.SetRange(from, from + 400);
+    EXPECT_TRUE(exporter.timeRange->isChecked());
+    EXPECT_TRUE(exporter.fromTime->isEnabled());
+    const ExportRequest request = exporter.Request();
+    EXPECT_EQ(request.fromTime, from);
+    EXPECT_EQ(request.toTime, from + 400);
+    exporter.outputPath->setText(QString::fromStdString(out.File("marked.mkv")));
+    ASSERT_EQ(RunExport(exporter), kExportOk) << exporter.status->text().toStdString();
+    EXPECT_EQ(exporter.LastResult().videoFrames, 4);   // the frames at 3, 4, 5 and 6 s
 }
 
 TEST_F(ExportChannelDialogTest, RefusalsAndCancelLeaveNothingBehind)

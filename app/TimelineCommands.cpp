@@ -1,0 +1,111 @@
+// The main dialog's timeline: the strip between the grid and the controls, shown or hidden and
+// remembered between runs, its seeks (the one synchronised seek every other command uses), its
+// playhead following the position reports, and the marked range's keys.
+#include <QSettings>
+#include <QShortcut>
+
+#include "app/CKvrPlayerDlg.h"
+#include "playback/PlaybackEngine.h"
+#include "playback/QelSmartControlThread.h"
+#include "playback/QelSmartHandler.h"
+#include "ui/TimelineStrip.h"
+
+namespace {
+
+constexpr char kTimelineShownKey[] = "view/timeline";
+
+}  // namespace
+
+void CKvrPlayerDlg::SetUpTimeline()
+{
+    m_timeline = new TimelineStrip(this);
+    m_bTimelineShown = QSettings().value(QString::fromLatin1(kTimelineShownKey), true).toBool();
+    m_timeline->setVisible(m_bTimelineShown);
+    connect(m_timeline, &TimelineStrip::seekRequested, this,
+            [this](qint64 time, bool exact) { GoToTime(time, exact); });
+    m_timeline->setToolTip(QString());
+
+    const auto bind = [this](std::initializer_list<QKeySequence> keys, void (CKvrPlayerDlg::*command)()) {
+        for (const QKeySequence& key : keys) {
+            auto* shortcut = new QShortcut(key, this);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, this, command);
+        }
+    };
+    bind({QKeySequence(Qt::Key_T)}, &CKvrPlayerDlg::OnToggleTimeline);
+    bind({QKeySequence(Qt::Key_I), QKeySequence(Qt::Key_BracketLeft)}, &CKvrPlayerDlg::OnMarkRangeStart);
+    bind({QKeySequence(Qt::Key_O), QKeySequence(Qt::Key_BracketRight)}, &CKvrPlayerDlg::OnMarkRangeEnd);
+}
+
+void CKvrPlayerDlg::SetTimelineShown(bool shown)
+{
+    if (m_timeline == nullptr || shown == m_bTimelineShown) {
+        return;
+    }
+    m_bTimelineShown = shown;
+    m_timeline->setVisible(shown);
+    QSettings().setValue(QString::fromLatin1(kTimelineShownKey), shown);
+    OnSize(width(), height());
+}
+
+int CKvrPlayerDlg::TimelineHeight() const
+{
+    if (m_timeline == nullptr || !m_bTimelineShown) {
+        return 0;
+    }
+    return TimelineStrip::PreferredHeight(m_wndCameraWindow.viewCount.load());
+}
+
+void CKvrPlayerDlg::LoadTimeline()
+{
+    if (m_timeline == nullptr) {
+        return;
+    }
+    // Play after Stop opens the same recording again: its summary stands.
+    if (m_strTimelineMedia != m_strMediaPath || m_timeline->Summary() == nullptr) {
+        m_strTimelineMedia = m_strMediaPath;
+        m_timeline->Load(m_strMediaPath, m_strIndexPath, m_wndCameraWindow.viewCount.load());
+    }
+    OnSize(width(), height());
+}
+
+void CKvrPlayerDlg::UpdatePlayhead()
+{
+    const QelSmartHandler* handler = HandlerOf(m_pPlaybackEngine);
+    if (m_timeline == nullptr || m_bOpened == 0 || handler == nullptr) {
+        return;
+    }
+    const int64_t time = handler->shownTime.load();
+    if (time < 0) {
+        return;   // nothing with a time shown yet: the playhead stands where it is
+    }
+    const QelSmartControlThread* control = m_pPlaybackEngine->controlThread;
+    const bool playing = control != nullptr && control->Status() == kThreadRunning && handler->stepMode.load() == 0 &&
+                         handler->playMode.load() != kPlayNavigate;
+    const bool backwards = handler->playMode.load() == kPlayBackward;
+    m_timeline->SetPlayhead(time, playing, backwards);
+}
+
+void CKvrPlayerDlg::OnMarkRangeStart()
+{
+    if (m_timeline != nullptr) {
+        m_timeline->MarkStartAtPlayhead();
+    }
+}
+
+void CKvrPlayerDlg::OnMarkRangeEnd()
+{
+    if (m_timeline != nullptr) {
+        m_timeline->MarkEndAtPlayhead();
+    }
+}
+
+bool CKvrPlayerDlg::OnClearMarkedRange()
+{
+    return m_timeline != nullptr && m_timeline->ClearMarkedRange();
+}
+
+bool CKvrPlayerDlg::MarkedRange(int64_t* from, int64_t* to) const
+{
+    return m_timeline != nullptr && m_timeline->MarkedRange(from, to);
+}

@@ -1,0 +1,257 @@
+// The timeline in the main dialog: its summary of a recording the tests write, its seeks of every
+// view, its place between the grid and the controls (shown, hidden, remembered), the marked
+// range's keys and what the range prefills, and a recording with damaged times.
+#include <QApplication>
+#include <QMenu>
+#include <QSlider>
+#include <QTest>
+#include <QWheelEvent>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/GoToTimeDialog.h"
+#include "playback/QelSmartHandler.h"
+#include "recording/CaptionText.h"
+#include "recording/RecordingWriter.h"
+#include "tests/app/PlayerFixture.h"
+#include "tests/video/VideoFixtures.h"
+#include "ui/CCamera.h"
+#include "ui/CameraContextMenu.h"
+#include "ui/TimelineStrip.h"
+#include "video/JpegEncoder.h"
+
+namespace {
+
+class CaptionResponder : public GoToTimeResponder {
+public:
+    bool OnGoToTime(const std::string& caption, int64_t*) override
+    {
+        captions.push_back(caption);
+        return false;
+    }
+    std::vector<std::string> captions;
+};
+
+void Wheel(QWidget* widget, const QPointF& at, int notches)
+{
+    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, notches * 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+
+class TimelineTest : public PlayerTest {
+protected:
+    TimelineTest() { SetGoToTimeResponder(&goToTime); }
+    ~TimelineTest() override { SetGoToTimeResponder(nullptr); }
+
+    TimelineStrip* Strip() const { return dlg->m_timeline; }
+    bool SummaryReady() const
+    {
+        return WaitUntil([&] { return Strip()->Summary() != nullptr && !Strip()->Loading(); });
+    }
+    int64_t TimeOf(const MixedRecording& mixed, size_t record) const
+    {
+        return CaptionWallClock(mixed.captions[record].c_str());
+    }
+    // Clicks the strip at x over the first lane and waits for the seek to settle.
+    bool ClickStrip(int x)
+    {
+        return SettlesPaused([&] { QTest::mouseClick(Strip(), Qt::LeftButton, Qt::NoModifier, QPoint(x, 25)); });
+    }
+
+    CaptionResponder goToTime;
+};
+
+// Runs of one channel of a mixed recording: pictures at most two seconds apart join.
+std::vector<FootageRun> WrittenRuns(const MixedRecording& mixed, int32_t channel)
+{
+    std::vector<FootageRun> runs;
+    for (size_t r = 0; r < mixed.captions.size(); ++r) {
+        if (mixed.channels[r] != channel) {
+            continue;
+        }
+        const int64_t time = CaptionWallClock(mixed.captions[r].c_str());
+        if (!runs.empty() && time - runs.back().last <= kFootageJoinHundredths) {
+            runs.back().last = time;
+        } else {
+            runs.push_back({time, time});
+        }
+    }
+    return runs;
+}
+
+bool SameRuns(const std::vector<FootageRun>& a, const std::vector<FootageRun>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const FootageRun& x, const FootageRun& y) { return x.first == y.first && x.last == y.last; });
+}
+
+}  // namespace
+
+// The summary holds exactly the runs written, a gap included; a click at a pixel brings every
+// view to that pixel's time, at three zoom levels, and moves the slider with it.
+TEST_F(TimelineTest, ClickSeeksEveryViewToTheTimeOfThePixel)
+{
+    const std::vector<MixedChannelSpec> channels = {
+        {.codec = kVideoCodecH264, .intervalMs = 40, .keyInterval = 12},
+        {.codec = kVideoCodecMpeg4, .intervalMs = 120, .keyInterval = 10},
+        {.codec = kVideoCodecJpeg, .intervalMs = 200, .keyInterval = 1, .gapFromMs = 4000, .gapToMs = 9000},
+    };
+    const MixedRecording mixed = WriteMixedRecording(dir, "mixed", channels, 12000);
+    StartPlaying(mixed.media);
+    ASSERT_TRUE(SummaryReady());
+    const FootageSummary& summary = *Strip()->Summary();
+    ASSERT_EQ(summary.lanes.size(), channels.size());
+    for (int32_t c = 0; c < static_cast<int32_t>(channels.size()); ++c) {
+        EXPECT_TRUE(SameRuns(summary.lanes[static_cast<size_t>(c)].video[0], WrittenRuns(mixed, c + 1))) << c;
+    }
+    EXPECT_EQ(summary.lanes[2].video[0].size(), 2u);
+
+    for (const int notches : {0, 4, 8}) {
+        Wheel(Strip(), QPointF(300, 25), notches);
+        for (const int x : {37, 333, 612}) {
+            SCOPED_TRACE("zoom " + std::to_string(notches) + ", x " + std::to_string(x));
+            const int64_t pixelTime = TimelineTimeAt(Strip()->scale, x);
+            ASSERT_TRUE(ClickStrip(x));
+            const int64_t instant = Strip()->Playhead();
+            EXPECT_LE(std::llabs(instant - pixelTime), TimelineHundredthsPerPixel(Strip()->scale));
+            // Every view shows its channel's last picture at or before the instant.
+            int32_t lastRecord = -1;
+            for (int32_t c = 1; c <= static_cast<int32_t>(channels.size()); ++c) {
+                int32_t shown = -1;
+                for (size_t r = 0; r < mixed.captions.size(); ++r) {
+                    if (TimeOf(mixed, r) <= instant) {
+                        lastRecord = std::max(lastRecord, static_cast<int32_t>(r));
+                        shown = mixed.channels[r] == c ? static_cast<int32_t>(r) : shown;
+                    }
+                }
+                ASSERT_GE(shown, 0);
+                EXPECT_EQ(Caption(c - 1), mixed.captions[static_cast<size_t>(shown)]) << "view " << c - 1;
+                EXPECT_EQ(View(c - 1)->dimmed.load(), instant - TimeOf(mixed, static_cast<size_t>(shown)) > 200);
+            }
+            EXPECT_EQ(dlg->m_sliderPosition->value(), lastRecord);
+            // The playhead stays at the instant clicked, not at the picture's own time.
+            EXPECT_EQ(Strip()->Playhead(), instant);
+        }
+    }
+}
+
+// The strip takes its height from the grid, never from the controls; T and the views' menu hide
+// and show it, and the choice outlives the window.
+TEST_F(TimelineTest, HidesAndShowsAndRemembersTheChoice)
+{
+    Start();
+    dlg->resize(800, 600);
+    QApplication::processEvents();
+    const QRect slider = dlg->m_sliderPosition->geometry();
+    ASSERT_TRUE(Strip()->isVisible());
+    EXPECT_EQ(dlg->m_wndCameraWindow.geometry(), QRect(5, 5, 790, 510 - kTimelineDefaultHeight));
+    EXPECT_EQ(Strip()->geometry(), QRect(5, 5 + 510 - kTimelineDefaultHeight, 790, kTimelineDefaultHeight));
+
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    QTest::keyClick(dlg.get(), Qt::Key_T);
+    EXPECT_FALSE(Strip()->isVisible());
+    EXPECT_EQ(dlg->m_wndCameraWindow.geometry(), QRect(5, 5, 790, 510));
+    EXPECT_EQ(dlg->m_sliderPosition->geometry(), slider);
+
+    // A new window starts as the last one was left.
+    dlg.reset();
+    Start();
+    EXPECT_FALSE(dlg->TimelineShown());
+    EXPECT_FALSE(Strip()->isVisible());
+    QMenu menu;
+    FillCameraContextMenu(View(0), &menu);
+    QAction* toggle = nullptr;
+    for (QAction* action : menu.actions()) {
+        toggle = action->text() == QStringLiteral("Show timeline") ? action : toggle;
+    }
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->isChecked());
+    toggle->trigger();
+    EXPECT_TRUE(dlg->TimelineShown());
+    EXPECT_TRUE(Strip()->isVisible());
+    dlg.reset();
+    Start();
+    EXPECT_TRUE(Strip()->isVisible());
+}
+
+// I and O (or [ and ]) mark a range at the playhead; go to time offers its start; Escape clears it
+// first and only then closes the window.
+TEST_F(TimelineTest, MarkedRangeKeysPrefillAndEscape)
+{
+    PlayerRecordingSpec spec;
+    spec.frames = 200;
+    const PlayerRecording recording = WritePlayerRecording(dir, "range", spec);
+    StartPlaying(recording.media);
+    ASSERT_TRUE(SummaryReady());
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+
+    ASSERT_TRUE(ClickStrip(200));
+    const int64_t from = Strip()->Playhead();
+    QTest::keyClick(dlg.get(), Qt::Key_I);
+    ASSERT_TRUE(ClickStrip(500));
+    const int64_t to = Strip()->Playhead();
+    QTest::keyClick(dlg.get(), Qt::Key_O);
+    int64_t markedFrom = 0;
+    int64_t markedTo = 0;
+    ASSERT_TRUE(dlg->MarkedRange(&markedFrom, &markedTo));
+    EXPECT_EQ(markedFrom, from);
+    EXPECT_EQ(markedTo, to);
+
+    dlg->OnGoToTime();
+    ASSERT_EQ(goToTime.captions.size(), 1u);
+    EXPECT_EQ(CaptionWallClock(goToTime.captions[0].c_str()), from);
+
+    // The bracket keys do the same.
+    ASSERT_TRUE(ClickStrip(300));
+    QTest::keyClick(dlg.get(), Qt::Key_BracketLeft);
+    ASSERT_TRUE(dlg->MarkedRange(&markedFrom, &markedTo));
+    EXPECT_EQ(markedFrom, Strip()->Playhead());
+    EXPECT_EQ(markedTo, to);
+    ASSERT_TRUE(ClickStrip(400));
+    QTest::keyClick(dlg.get(), Qt::Key_BracketRight);
+    ASSERT_TRUE(dlg->MarkedRange(&markedFrom, &markedTo));
+    EXPECT_EQ(markedTo, Strip()->Playhead());
+
+    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    EXPECT_FALSE(dlg->MarkedRange(&markedFrom, &markedTo));
+    EXPECT_TRUE(dlg->isVisible());
+    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    EXPECT_FALSE(dlg->isVisible());
+}
+
+// Packets without a date and an index record past the end of the media file leave holes in the
+// footage; the recording opens, plays and its strip draws.
+TEST_F(TimelineTest, DamagedTimesLeaveHolesAndTheStripStillDraws)
+{
+    std::vector<uint8_t> jpeg;
+    ASSERT_EQ(EncodeJpeg(PatternPicture(64, 48, 0).data(), 64, 48, 80, false, &jpeg), 0);
+    const std::string media = dir.File("damaged.kvr");
+    const std::string index = dir.File("damaged.idx");
+    RecordingWriter writer;
+    ASSERT_EQ(writer.Create(media, index), 0);
+    for (int32_t i = 0; i < 100; ++i) {
+        PacketSpec spec;
+        spec.year = 2026;
+        spec.month = (i >= 40 && i < 60) ? 0 : 3;   // twenty packets without a date: a 4 s hole
+        spec.day = 4;
+        spec.hour = 5;
+        spec.second = static_cast<uint8_t>(i / 5);
+        spec.hundredths = static_cast<uint8_t>(i % 5 * 20);
+        ASSERT_GE(writer.WritePacket(MakeJpegPacketSpec(spec, jpeg), 0x00), 0);
+    }
+    ASSERT_EQ(writer.Close(), 0);
+    StartPlaying(media);
+    ASSERT_TRUE(SummaryReady());
+    const FootageSummary& summary = *Strip()->Summary();
+    EXPECT_EQ(summary.untimed, 20);
+    ASSERT_EQ(summary.lanes.size(), 1u);
+    EXPECT_EQ(summary.lanes[0].video[0].size(), 2u);
+    const QImage picture = Strip()->grab().toImage();
+    EXPECT_FALSE(picture.isNull());
+    ASSERT_TRUE(ClickStrip(Strip()->width() / 2));
+    EXPECT_GE(Strip()->Playhead(), summary.first);
+}

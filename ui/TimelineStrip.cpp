@@ -1,0 +1,502 @@
+#include "ui/TimelineStrip.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "recording/CaptionText.h"
+#include "ui/TimelineRuler.h"
+
+namespace {
+
+constexpr int32_t kProgressIntervalMs = 100;
+constexpr double kLabelPixels = 90.0;     // labels stand at least this far apart
+constexpr int32_t kDragThreshold = 3;     // a press that moves less is a click
+constexpr int32_t kLanePadding = 3;
+constexpr int32_t kMarkWidth = 3;
+
+const QColor kBackground(0x26, 0x28, 0x2c);
+const QColor kLaneBackground(0x33, 0x36, 0x3b);
+const QColor kRulerText(0xd8, 0xd8, 0xd8);
+const QColor kTick(0x8a, 0x8e, 0x96);
+const QColor kVideo(0x4f, 0x9d, 0xe8);
+const QColor kAudio(0x7c, 0xd3, 0x8c);
+const QColor kMark(0xf2, 0xb1, 0x3a);
+const QColor kRange(0xff, 0xff, 0xff, 0x38);
+const QColor kRangeEdge(0xff, 0xff, 0xff, 0xa0);
+const QColor kPlayhead(0xe8, 0x3c, 0x3c);
+
+// Draws the runs between the strip's edges in one row, joining runs that meet within a pixel so a
+// lane costs at most a rectangle per column, whatever the recording holds.
+void DrawRuns(QPainter& painter, const TimelineScale& scale, const std::vector<FootageRun>& runs, int32_t top,
+              int32_t height)
+{
+    const int64_t viewLast = scale.viewFirst + scale.viewSpan;
+    int32_t pendingLeft = 0;
+    int32_t pendingRight = -1;
+    for (size_t i = FirstRunFrom(runs, scale.viewFirst); i < runs.size() && runs[i].first <= viewLast; ++i) {
+        const int32_t left = std::max(static_cast<int32_t>(std::floor(TimelinePixelOf(scale, runs[i].first))), 0);
+        const int32_t right =
+            std::min(std::max(static_cast<int32_t>(std::ceil(TimelinePixelOf(scale, runs[i].last))), left + 1),
+                     scale.width);
+        if (left <= pendingRight) {
+            pendingRight = std::max(pendingRight, right);
+            continue;
+        }
+        if (pendingRight > pendingLeft) {
+            painter.fillRect(pendingLeft, top, pendingRight - pendingLeft, height, painter.brush());
+        }
+        pendingLeft = left;
+        pendingRight = right;
+    }
+    if (pendingRight > pendingLeft) {
+        painter.fillRect(pendingLeft, top, pendingRight - pendingLeft, height, painter.brush());
+    }
+}
+
+// "Camera 3 (unit 0, channel 3)": the channel as the grid counts views and as the recorder names it.
+std::string CameraName(int32_t lane, int32_t channelNumber)
+{
+    return "Camera " + std::to_string(lane + 1) + " (unit " + std::to_string(channelNumber / 4) + ", channel " +
+           std::to_string(channelNumber % 4 + 1) + ")";
+}
+
+bool RunsCover(const std::vector<FootageRun>& runs, int64_t from, int64_t to)
+{
+    const size_t i = FirstRunFrom(runs, from);
+    return i < runs.size() && runs[i].first <= to;
+}
+
+}  // namespace
+
+TimelineStrip::TimelineStrip(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("timeline"));
+    setMouseTracking(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+    progressTimer = new QTimer(this);
+    progressTimer->setInterval(kProgressIntervalMs);
+    connect(progressTimer, &QTimer::timeout, this, [this] {
+        update();
+        if (!loader.Building()) {
+            progressTimer->stop();
+        }
+    });
+}
+
+TimelineStrip::~TimelineStrip()
+{
+    loader.Stop();
+}
+
+void TimelineStrip::Load(const std::string& mediaPath, const std::string& indexPath, int32_t lanes)
+{
+    Clear();
+    laneCount = std::max(lanes, 0);
+    loader.Start(mediaPath, indexPath, this, [this] { OnSummaryBuilt(); });
+    progressTimer->start();
+    update();
+}
+
+void TimelineStrip::Clear()
+{
+    loader.Stop();
+    progressTimer->stop();
+    summary.reset();
+    laneCount = 0;
+    playhead = -1;
+    const bool hadRange = markFrom >= 0;
+    markFrom = -1;
+    markTo = -1;
+    marks.clear();
+    drag = Drag::kNone;
+    if (hadRange) {
+        emit markedRangeChanged();
+    }
+    update();
+}
+
+void TimelineStrip::StopLoading()
+{
+    if (!loader.Building()) {
+        return;
+    }
+    loader.Stop();
+    progressTimer->stop();
+    update();
+}
+
+void TimelineStrip::SetSummary(std::unique_ptr<FootageSummary> built, int32_t lanes)
+{
+    loader.Stop();
+    laneCount = std::max(lanes, 0);
+    summary = std::move(built);
+    ShowSummary();
+}
+
+void TimelineStrip::OnSummaryBuilt()
+{
+    std::unique_ptr<FootageSummary> built = loader.Take();
+    if (built == nullptr) {
+        update();   // a failed build draws an empty strip; a stale notice changes nothing
+        return;
+    }
+    summary = std::move(built);
+    ShowSummary();
+}
+
+void TimelineStrip::ShowSummary()
+{
+    progressTimer->stop();
+    if (summary != nullptr && summary->first >= 0) {
+        SetTimelineWhole(scale, summary->first, summary->last);
+    }
+    SetTimelineWidth(scale, width());
+    update();
+}
+
+int32_t TimelineStrip::PreferredHeight(int32_t lanes)
+{
+    const int32_t laneHeight =
+        std::clamp((kTimelineDefaultHeight - kTimelineRulerHeight - 2 * kLanePadding) / std::max(lanes, 1),
+                   kTimelineMinLaneHeight, kTimelineMaxLaneHeight);
+    return std::max(kTimelineDefaultHeight, kTimelineRulerHeight + 2 * kLanePadding + laneHeight * lanes);
+}
+
+int32_t TimelineStrip::LaneHeight() const
+{
+    if (laneCount <= 0) {
+        return 0;
+    }
+    return std::max((height() - kTimelineRulerHeight - 2 * kLanePadding) / laneCount, 1);
+}
+
+int32_t TimelineStrip::LaneTop(int32_t lane) const
+{
+    return kTimelineRulerHeight + kLanePadding + lane * LaneHeight();
+}
+
+int32_t TimelineStrip::LaneAt(int32_t y) const
+{
+    const int32_t laneHeight = LaneHeight();
+    if (laneHeight <= 0 || y < LaneTop(0)) {
+        return -1;
+    }
+    const int32_t lane = (y - LaneTop(0)) / laneHeight;
+    return lane < laneCount ? lane : -1;
+}
+
+void TimelineStrip::SetPlayhead(int64_t time, bool follow, bool backwards)
+{
+    if (time == playhead) {
+        return;
+    }
+    playhead = time;
+    if (follow && time >= 0 && drag == Drag::kNone) {
+        FollowTimeline(scale, time, backwards);
+    }
+    update();
+}
+
+void TimelineStrip::MarkStartAtPlayhead()
+{
+    if (playhead < 0) {
+        return;
+    }
+    markFrom = playhead;
+    if (markTo < markFrom) {
+        markTo = markFrom;
+    }
+    emit markedRangeChanged();
+    update();
+}
+
+void TimelineStrip::MarkEndAtPlayhead()
+{
+    if (playhead < 0) {
+        return;
+    }
+    markTo = playhead;
+    if (markFrom < 0 || markFrom > markTo) {
+        markFrom = markTo;
+    }
+    emit markedRangeChanged();
+    update();
+}
+
+bool TimelineStrip::ClearMarkedRange()
+{
+    if (markFrom < 0) {
+        return false;
+    }
+    markFrom = -1;
+    markTo = -1;
+    emit markedRangeChanged();
+    update();
+    return true;
+}
+
+bool TimelineStrip::MarkedRange(int64_t* from, int64_t* to) const
+{
+    if (markFrom < 0) {
+        return false;
+    }
+    *from = markFrom;
+    *to = markTo;
+    return true;
+}
+
+void TimelineStrip::SetMarks(std::vector<TimelineMark> newMarks)
+{
+    marks = std::move(newMarks);
+    update();
+}
+
+std::string TimelineStrip::ToolTipAt(const QPoint& point) const
+{
+    if (summary == nullptr || summary->first < 0) {
+        return std::string();
+    }
+    const int64_t time = TimelineTimeAt(scale, point.x());
+    char text[64] = {};
+    FormatWallClockCaption(time, text, sizeof text);
+    std::string tip = text;
+    const int32_t lane = LaneAt(point.y());
+    if (lane < 0 || lane >= static_cast<int32_t>(summary->lanes.size())) {
+        return tip;
+    }
+    const FootageLane& footage = summary->lanes[static_cast<size_t>(lane)];
+    tip += "\n" + CameraName(lane, footage.channelNumber);
+    // What lies under the pointer's pixel, at the finest level.
+    const int64_t pixelEnd = TimelineTimeAt(scale, point.x() + 1);
+    if (!RunsCover(footage.video[0], time, pixelEnd)) {
+        tip += RunsCover(footage.audio[0], time, pixelEnd) ? ": sound only" : ": no pictures";
+    }
+    for (const TimelineMark& mark : marks) {
+        if (mark.lane == lane && mark.first <= pixelEnd && mark.last >= time) {
+            tip += "\n" + mark.text;
+        }
+    }
+    return tip;
+}
+
+void TimelineStrip::SeekTo(double x, bool exact)
+{
+    if (summary == nullptr || summary->first < 0) {
+        return;
+    }
+    const int64_t time = std::clamp(TimelineTimeAt(scale, std::clamp(x, 0.0, static_cast<double>(width()))),
+                                    scale.wholeFirst, scale.wholeLast);
+    playhead = time;
+    update();
+    emit seekRequested(time, exact);
+}
+
+void TimelineStrip::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    SetTimelineWidth(scale, width());
+}
+
+void TimelineStrip::mousePressEvent(QMouseEvent* event)
+{
+    lastX = event->position().x();
+    const bool pan = event->button() == Qt::MiddleButton ||
+                     (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier) != 0);
+    if (pan) {
+        drag = Drag::kPan;
+        setCursor(Qt::ClosedHandCursor);
+    } else if (event->button() == Qt::LeftButton) {
+        drag = Drag::kSeek;
+    }
+    event->accept();
+}
+
+void TimelineStrip::mouseMoveEvent(QMouseEvent* event)
+{
+    const double x = event->position().x();
+    if (drag == Drag::kPan) {
+        PanTimeline(scale, lastX - x);
+        lastX = x;
+        update();
+    } else if (drag == Drag::kSeek && std::abs(x - lastX) >= kDragThreshold) {
+        lastX = x;
+        SeekTo(x, false);
+    }
+    event->accept();
+}
+
+void TimelineStrip::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (drag == Drag::kSeek && event->button() == Qt::LeftButton) {
+        SeekTo(event->position().x(), true);
+    }
+    if (drag == Drag::kPan) {
+        unsetCursor();
+    }
+    drag = Drag::kNone;
+    event->accept();
+}
+
+void TimelineStrip::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    ShowWholeTimeline(scale);
+    update();
+    event->accept();
+}
+
+void TimelineStrip::wheelEvent(QWheelEvent* event)
+{
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches != 0.0 && summary != nullptr && summary->first >= 0) {
+        ZoomTimelineAround(scale, event->position().x(), std::pow(kTimelineWheelZoom, -notches));
+        update();
+    }
+    event->accept();
+}
+
+bool TimelineStrip::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const std::string tip = ToolTipAt(help->pos());
+        if (tip.empty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(help->globalPos(), QString::fromStdString(tip), this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TimelineStrip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), kBackground);
+    if (summary == nullptr || summary->first < 0) {
+        DrawProgress(painter);
+        return;
+    }
+    DrawRuler(painter);
+    DrawLanes(painter);
+    DrawMarks(painter);
+    DrawRangeAndPlayhead(painter);
+}
+
+void TimelineStrip::DrawRuler(QPainter& painter) const
+{
+    const double perPixel = static_cast<double>(scale.viewSpan) / scale.width;
+    const RulerStep step = ChooseRulerStep(perPixel, kLabelPixels);
+    // Four short ticks between two labelled ones where they stand far enough apart.
+    const int64_t minor = step.hundredths % 4 == 0 || step.hundredths % 5 != 0 ? step.hundredths / 4
+                                                                                : step.hundredths / 5;
+    painter.setPen(kTick);
+    if (minor > 0 && minor / perPixel >= 6.0) {
+        for (int64_t t = FirstRulerTick(scale.viewFirst, {minor, step.kind}); t <= scale.viewFirst + scale.viewSpan;
+             t += minor) {
+            const int x = static_cast<int>(std::lround(TimelinePixelOf(scale, t)));
+            painter.drawLine(x, kTimelineRulerHeight - 3, x, kTimelineRulerHeight - 1);
+        }
+    }
+    QFont font = painter.font();
+    font.setPixelSize(10);
+    painter.setFont(font);
+    char label[32] = {};
+    for (int64_t t = FirstRulerTick(scale.viewFirst, step); t <= scale.viewFirst + scale.viewSpan;
+         t += step.hundredths) {
+        const int x = static_cast<int>(std::lround(TimelinePixelOf(scale, t)));
+        painter.setPen(kTick);
+        painter.drawLine(x, kTimelineRulerHeight - 6, x, height());
+        FormatRulerLabel(t, step.kind, label, sizeof label);
+        painter.setPen(kRulerText);
+        painter.drawText(x + 3, 11, QString::fromLatin1(label));
+    }
+}
+
+void TimelineStrip::DrawLanes(QPainter& painter) const
+{
+    const int32_t laneHeight = LaneHeight();
+    const int32_t lanes = std::min(laneCount, static_cast<int32_t>(summary->lanes.size()));
+    const int32_t level = FootageLevelFor(TimelineHundredthsPerPixel(scale));
+    // Lanes of 4 pixels and more keep a pixel between them.
+    const int32_t barHeight = laneHeight >= 4 ? laneHeight - 1 : laneHeight;
+    const int32_t audioHeight = std::max(barHeight / 3, 1);
+    for (int32_t lane = 0; lane < lanes; ++lane) {
+        const FootageLane& footage = summary->lanes[static_cast<size_t>(lane)];
+        const int32_t top = LaneTop(lane);
+        painter.fillRect(0, top, scale.width, barHeight, kLaneBackground);
+        painter.setBrush(kVideo);
+        DrawRuns(painter, scale, footage.video[level], top, barHeight - (laneHeight >= 6 ? audioHeight : 0));
+        painter.setBrush(kAudio);
+        DrawRuns(painter, scale, footage.audio[level], top + barHeight - audioHeight, audioHeight);
+    }
+    painter.setBrush(Qt::NoBrush);
+}
+
+void TimelineStrip::DrawMarks(QPainter& painter) const
+{
+    const int32_t laneHeight = LaneHeight();
+    for (const TimelineMark& mark : marks) {
+        if (mark.lane < 0 || mark.lane >= laneCount || mark.last < scale.viewFirst ||
+            mark.first > scale.viewFirst + scale.viewSpan) {
+            continue;
+        }
+        const int left = static_cast<int>(std::floor(TimelinePixelOf(scale, mark.first)));
+        const int right = std::max(static_cast<int>(std::ceil(TimelinePixelOf(scale, mark.last))), left + kMarkWidth);
+        painter.fillRect(left, LaneTop(mark.lane), right - left, std::max(laneHeight - 1, 1), kMark);
+    }
+}
+
+void TimelineStrip::DrawRangeAndPlayhead(QPainter& painter) const
+{
+    if (markFrom >= 0) {
+        const int left = static_cast<int>(std::floor(TimelinePixelOf(scale, markFrom)));
+        const int right = std::max(static_cast<int>(std::ceil(TimelinePixelOf(scale, markTo))), left + 1);
+        painter.fillRect(left, 0, right - left, height(), kRange);
+        painter.setPen(kRangeEdge);
+        painter.drawLine(left, 0, left, height());
+        painter.drawLine(right, 0, right, height());
+    }
+    if (playhead < 0) {
+        return;
+    }
+    const double at = TimelinePixelOf(scale, playhead);
+    if (at < -1.0 || at > scale.width + 1.0) {
+        return;
+    }
+    const int x = static_cast<int>(std::lround(at));
+    painter.setPen(QPen(kPlayhead, 2));
+    painter.drawLine(x, 0, x, height());
+    // The full date and time beside the line, on whichever side has room.
+    char text[64] = {};
+    FormatWallClockCaption(playhead, text, sizeof text);
+    const QString label = QString::fromLatin1(text);
+    const int labelWidth = painter.fontMetrics().horizontalAdvance(label) + 6;
+    const int left = x + labelWidth + 2 <= width() ? x + 2 : x - labelWidth - 2;
+    painter.fillRect(left, 0, labelWidth, kTimelineRulerHeight - 1, kPlayhead);
+    painter.setPen(Qt::white);
+    painter.drawText(left + 3, 11, label);
+}
+
+void TimelineStrip::DrawProgress(QPainter& painter) const
+{
+    QString text;
+    if (loader.Building()) {
+        const int percent = static_cast<int>(loader.Fraction() * 100.0);
+        text = QStringLiteral("Reading the recording's times… %1 %").arg(percent);
+        painter.fillRect(0, height() - 4, static_cast<int>(width() * loader.Fraction()), 4, kVideo);
+    } else if (summary != nullptr) {
+        text = QStringLiteral("No times in this recording");
+    } else {
+        return;
+    }
+    painter.setPen(kRulerText);
+    painter.drawText(rect(), Qt::AlignCenter, text);
+}
