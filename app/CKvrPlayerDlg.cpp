@@ -21,6 +21,7 @@
 #include "recording/QelSmartLcid2Callback.h"
 #include "resources/ResourceIds.h"
 #include "ui/Dialogs.h"
+#include "ui/EventsPanel.h"
 #include "ui/TimelineStrip.h"
 #include "ui/WindowMessage.h"
 
@@ -257,6 +258,7 @@ void CKvrPlayerDlg::OnInitDialog()
     ConnectPlaybackEngine(m_pPlaybackEngine, &m_wndCameraWindow, &CKvrPlayerDlg::OnPlaybackEnd, this);
     SetUpNavigation();
     SetUpTimeline();
+    SetUpEvents();
 
     if (m_bCommandLineFile != 0 && !m_strMediaPath.empty()) {
         OpenRecording(m_strMediaPath);
@@ -276,12 +278,18 @@ void CKvrPlayerDlg::OnSize(int width, int height)
     }
     const int W = width;
     const int H = height;
-    // The timeline takes its height from the grid; the controls keep their places.
+    // The timeline takes its height from the grid and the events panel its width; the controls
+    // keep their places.
     const int timeline = TimelineHeight();
+    const int events = EventsWidth();
     const int gridHeight = std::max(0, H - 90 - timeline);
-    m_wndCameraWindow.setGeometry(5, 5, std::max(0, W - 10), gridHeight);
+    const int gridWidth = std::max(0, W - 10 - (events > 0 ? events + 5 : 0));
+    m_wndCameraWindow.setGeometry(5, 5, gridWidth, gridHeight);
     if (m_timeline != nullptr && timeline > 0) {
         m_timeline->setGeometry(5, 5 + gridHeight, std::max(0, W - 10), timeline);
+    }
+    if (m_events != nullptr && events > 0) {
+        m_events->setGeometry(std::max(5, W - 5 - events), 5, events, gridHeight);
     }
 
     struct Placement {
@@ -362,6 +370,11 @@ void CKvrPlayerDlg::contextMenuEvent(QContextMenuEvent* event)
     timeline->setChecked(m_bTimelineShown);
     timeline->setShortcut(QKeySequence(Qt::Key_T));
     connect(timeline, &QAction::toggled, this, [this](bool shown) { SetTimelineShown(shown); });
+    QAction* events = menu.addAction(QStringLiteral("Show events"));
+    events->setCheckable(true);
+    events->setChecked(m_bEventsShown);
+    events->setShortcut(QKeySequence(Qt::Key_E));
+    connect(events, &QAction::toggled, this, [this](bool shown) { SetEventsShown(shown); });
     menu.addSeparator();
     menu.addAction(m_pAboutAction);
     menu.exec(event->globalPos());

@@ -15,6 +15,7 @@
 #include "ui/CameraWindowOwner.h"
 #include "ui/WindowHandle.h"
 
+class EventsPanel;
 class MessageWindow;
 class TimelineStrip;
 class QAction;
@@ -54,6 +55,8 @@ public:
     bool TimelineShown() const override { return m_bTimelineShown; }
     void SetTimelineShown(bool shown) override;
     bool MarkedRange(int64_t* from, int64_t* to) const override;
+    bool EventsShown() const override { return m_bEventsShown; }
+    void SetEventsShown(bool shown) override;
 
     // Commands of the controls.
     void OnButtonOpen();
@@ -95,6 +98,13 @@ public:
     void OnMarkRangeEnd();
     // True when a marked range was cleared.
     bool OnClearMarkedRange();
+
+    // The events: E shows or hides the panel (remembered between runs); Ctrl+Right and Ctrl+Left go
+    // to the next and previous event of any camera, Alt+Right and Alt+Left of the selected camera.
+    void OnToggleEvents() { SetEventsShown(!m_bEventsShown); }
+    void OnAdjacentEvent(int32_t direction, bool selectedCamera);
+    // Every view to the first picture of event `event` (its position in the index).
+    void SeekToEvent(int32_t event);
 
     // Messages from the playback thread.
     intptr_t OnPositionUpdate(uintptr_t wParam, intptr_t lParam);
@@ -141,6 +151,8 @@ public:
     QPushButton* m_btnSnapShot = nullptr;
     TimelineStrip* m_timeline = nullptr;
     bool m_bTimelineShown = true;
+    EventsPanel* m_events = nullptr;
+    bool m_bEventsShown = false;
 
 public slots:
     // Every way the dialog ends (close box, Escape, Enter, accept, reject) comes through here, so
@@ -170,18 +182,29 @@ private:
     void ShowPositionToolTip(const QPoint& globalPos);
     // Open, slider range and thread start shared by OpenRecording and the reopen of Play.
     int32_t StartPlayback();
-    // The strip made, its setting read and its signals wired; the summary of a newly opened
-    // recording started (and stopped with the playback thread, so a stop leaves no file open);
-    // the playhead moved to the instant shown with each position report.
+    // The strip made, its setting read and its signals wired; the summary and the event index of
+    // a newly opened recording started (and stopped with the playback thread, so a stop leaves no
+    // file open); the playhead moved to the instant shown with each position report.
     void SetUpTimeline();
     void LoadTimeline();
     void UpdatePlayhead();
     // The strip's height while shown, 0 while hidden.
     int TimelineHeight() const;
+    // The events panel made, its setting read, its signals and keys wired; its index started with
+    // the timeline's summary; the timeline's marks drawn from it.
+    void SetUpEvents();
+    void LoadEvents();
+    void ShowEventMarks();
+    // The panel's width while shown, 0 while hidden.
+    int EventsWidth() const;
+    // Shows or hides a part of the window (the timeline, the events panel), remembers the choice
+    // under `key` for the next run and lays the window out again.
+    void ShowWindowPart(QWidget* part, bool* shownFlag, const char* key, bool shown);
     intptr_t WindowProc(uint32_t code, uintptr_t wParam, intptr_t lParam);
 
     DialogBaseUnits m_baseUnits{0, 0};
-    std::string m_strTimelineMedia;   // the recording the timeline summarises
+    std::string m_strTimelineMedia;   // the recording the timeline and the events were read from
+    int32_t m_lastEvent = -1;         // the event last gone to, for the next one at the same time
     MessageWindow* m_pMessageWindow = nullptr;
     WindowHandle m_hWnd;
     QAction* m_pAboutAction = nullptr;

@@ -11,13 +11,17 @@
 #include "recording/IndexPath.h"
 #include "resources/ResourceIds.h"
 #include "ui/Dialogs.h"
+#include "ui/EventsPanel.h"
 #include "ui/TimelineStrip.h"
 
 void CKvrPlayerDlg::StopPlaybackThread()
 {
-    // The timeline's summary reads the recording too: a stop leaves no file open.
+    // The timeline's summary and the event index read the recording too: a stop leaves no file open.
     if (m_timeline != nullptr) {
         m_timeline->StopLoading();
+    }
+    if (m_events != nullptr) {
+        m_events->StopLoading();
     }
     PlaybackEngine* engine = m_pPlaybackEngine;
     if (engine == nullptr || engine->controlThread == nullptr) {
@@ -49,6 +53,9 @@ int32_t CKvrPlayerDlg::StartPlayback()
         engine->smartHandler->mediaFileMng.Open(m_strMediaPath.c_str(), m_strIndexPath.c_str()) < 0) {
         if (m_timeline != nullptr) {
             m_timeline->Clear();
+        }
+        if (m_events != nullptr) {
+            m_events->Clear();
         }
         m_strTimelineMedia.clear();
         ShowWarningMessage(this, LoadResourceString(kStringInvalidFile));

@@ -8,6 +8,7 @@
 #include "playback/PlaybackEngine.h"
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
+#include "ui/EventsPanel.h"
 #include "ui/TimelineStrip.h"
 
 namespace {
@@ -39,12 +40,17 @@ void CKvrPlayerDlg::SetUpTimeline()
 
 void CKvrPlayerDlg::SetTimelineShown(bool shown)
 {
-    if (m_timeline == nullptr || shown == m_bTimelineShown) {
+    ShowWindowPart(m_timeline, &m_bTimelineShown, kTimelineShownKey, shown);
+}
+
+void CKvrPlayerDlg::ShowWindowPart(QWidget* part, bool* shownFlag, const char* key, bool shown)
+{
+    if (part == nullptr || shown == *shownFlag) {
         return;
     }
-    m_bTimelineShown = shown;
-    m_timeline->setVisible(shown);
-    QSettings().setValue(QString::fromLatin1(kTimelineShownKey), shown);
+    *shownFlag = shown;
+    part->setVisible(shown);
+    QSettings().setValue(QString::fromLatin1(key), shown);
     OnSize(width(), height());
 }
 
@@ -58,13 +64,19 @@ int CKvrPlayerDlg::TimelineHeight() const
 
 void CKvrPlayerDlg::LoadTimeline()
 {
-    if (m_timeline == nullptr) {
+    if (m_timeline == nullptr || m_events == nullptr) {
         return;
     }
-    // Play after Stop opens the same recording again: its summary stands.
-    if (m_strTimelineMedia != m_strMediaPath || m_timeline->Summary() == nullptr) {
-        m_strTimelineMedia = m_strMediaPath;
+    // Play after Stop opens the same recording again: what was read of it stands.
+    const bool same = m_strTimelineMedia == m_strMediaPath;
+    m_strTimelineMedia = m_strMediaPath;
+    if (!same || m_timeline->Summary() == nullptr) {
         m_timeline->Load(m_strMediaPath, m_strIndexPath, m_wndCameraWindow.viewCount.load());
+    }
+    if (!same || m_events->Index() == nullptr) {
+        LoadEvents();
+    } else {
+        ShowEventMarks();
     }
     OnSize(width(), height());
 }
@@ -84,6 +96,9 @@ void CKvrPlayerDlg::UpdatePlayhead()
                          handler->playMode.load() != kPlayNavigate;
     const bool backwards = handler->playMode.load() == kPlayBackward;
     m_timeline->SetPlayhead(time, playing, backwards);
+    if (m_events != nullptr) {
+        m_events->SetPlayhead(time, playing);
+    }
 }
 
 void CKvrPlayerDlg::OnMarkRangeStart()

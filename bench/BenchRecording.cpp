@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "recording/RecordingWriter.h"
+#include "video/EventRecord.h"
 
 namespace {
 
@@ -28,10 +31,11 @@ int32_t DropFromPageCache(const std::string& path)
     return dropped ? 0 : -1;
 }
 
-}  // namespace
+// Adds options to the packet of `frame` (counted per channel) of `channel` before it is written.
+using PacketDecorator = std::function<void(int32_t channel, int64_t frame, PacketSpec& spec)>;
 
-int32_t WriteBenchRecording(const std::string& mediaPath, const std::string& indexPath, int64_t records,
-                            int32_t channels, int32_t payloadBytes)
+int32_t WriteRecording(const std::string& mediaPath, const std::string& indexPath, int64_t records, int32_t channels,
+                       int32_t payloadBytes, const PacketDecorator& decorate)
 {
     RecordingWriter writer;
     if (channels < 1 || payloadBytes < 1 || writer.Create(mediaPath, indexPath) != 0) {
@@ -51,6 +55,10 @@ int32_t WriteBenchRecording(const std::string& mediaPath, const std::string& ind
         spec.second = static_cast<uint8_t>(hundredths / 100 % 60);
         spec.minute = static_cast<uint8_t>(hundredths / 6000 % 60);
         spec.hour = static_cast<uint8_t>(hundredths / 360000 % 24);
+        spec.options.clear();
+        if (decorate) {
+            decorate(channel, frame, spec);
+        }
         if (writer.WritePacket(spec) < 0) {
             return -1;
         }
@@ -59,6 +67,44 @@ int32_t WriteBenchRecording(const std::string& mediaPath, const std::string& ind
         return -1;
     }
     return DropFromPageCache(mediaPath) == 0 && DropFromPageCache(indexPath) == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int32_t WriteBenchRecording(const std::string& mediaPath, const std::string& indexPath, int64_t records,
+                            int32_t channels, int32_t payloadBytes)
+{
+    return WriteRecording(mediaPath, indexPath, records, channels, payloadBytes, nullptr);
+}
+
+int32_t WriteBenchEventRecording(const std::string& mediaPath, const std::string& indexPath, int64_t records,
+                                 int32_t channels, int32_t payloadBytes, int32_t eventEvery)
+{
+    if (eventEvery < 1) {
+        return -1;
+    }
+    constexpr uint32_t kFirstDay = 1230768000u;   // 2009-01-01, the packets' calendar date
+    bool encoded = true;
+    const int32_t written = WriteRecording(mediaPath, indexPath, records, channels, payloadBytes,
+                                           [&](int32_t channel, int64_t frame, PacketSpec& spec) {
+        if (frame % eventEvery != 0) {
+            return;
+        }
+        const int64_t eventFrame = frame - frame % (int64_t{eventEvery} * 5);
+        EventSpec event;
+        event.time = kFirstDay + static_cast<uint32_t>(frame * 4 / 100);
+        event.kind = channel % 2 == 0 ? kEventKindMotion : kEventKindAlarm;
+        event.place = static_cast<uint8_t>(channel % 4 + 1);
+        event.began = kFirstDay + static_cast<uint32_t>(eventFrame * 4 / 100);
+        event.texts = {"Camera " + std::to_string(channel)};
+        std::vector<uint8_t> option;
+        encoded = encoded && EncodeEventOption(event, &option) == 0;
+        PacketOptionSpec option8;
+        option8.kind = kEventOptionKind;
+        option8.data.assign(option.begin() + 2, option.end());
+        spec.options.push_back(option8);
+    });
+    return encoded ? written : -1;
 }
 
 std::string BenchDirectory(int argc, char** argv)

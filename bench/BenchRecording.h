@@ -9,6 +9,11 @@
 int32_t WriteBenchRecording(const std::string& mediaPath, const std::string& indexPath,
                             int64_t records, int32_t channels, int32_t payloadBytes);
 
+// The same recording with an event record (option 8) on every `eventEvery`th packet of each
+// channel; each five event packets of a channel in a row share one event (the same text).
+int32_t WriteBenchEventRecording(const std::string& mediaPath, const std::string& indexPath, int64_t records,
+                                 int32_t channels, int32_t payloadBytes, int32_t eventEvery);
+
 // Where a benchmark writes its recording: the directory given as its first argument, or one
 // under the system's temporary directory; created when missing.
 std::string BenchDirectory(int argc, char** argv);

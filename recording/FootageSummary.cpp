@@ -1,47 +1,14 @@
 #include "recording/FootageSummary.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "Tav/TavPacketUtil.h"
 #include "recording/CaptionText.h"
 #include "recording/IndexRecord.h"
 #include "recording/MediaFileMng.h"
+#include "recording/RecordScan.h"
 
 namespace {
-
-constexpr int32_t kBlockRecords = 4096;
-// Small packets in file order: one read brings the headers of a couple of hundred of them.
-constexpr int64_t kHeaderWindowBytes = 16384;
-constexpr int64_t kHeaderBytes = sizeof(PacketHeader);
-
-// The two files of the pair, closed on every way out.
-struct PairFiles {
-    int media = -1;
-    int index = -1;
-
-    ~PairFiles()
-    {
-        if (media >= 0) {
-            close(media);
-        }
-        if (index >= 0) {
-            close(index);
-        }
-    }
-};
-
-// The bytes of the media file from `start` on, as the last read left them.
-struct HeaderWindow {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(kHeaderWindowBytes);
-    int64_t start = 0;
-    int64_t length = 0;
-};
 
 // The run a stream of one channel is extending, and the time of its latest record.
 struct OpenRun {
@@ -53,8 +20,7 @@ struct OpenRun {
 // The channels in order of first appearance (the summary's lanes follow that order until the
 // end of the scan) and the run each lane's streams are extending.
 struct ScanState {
-    int32_t channels[kMaxChannels] = {};
-    int32_t channelCount = 0;
+    ScanChannels channels;
     OpenRun video[kMaxChannels];
     OpenRun audio[kMaxChannels];
 };
@@ -64,61 +30,17 @@ int64_t JoinDistance(int32_t level)
     return kFootageJoinHundredths << (2 * level);
 }
 
-// Bytes read, fewer than `count` only where the file ends (or a read fails).
-int64_t ReadUpTo(int fd, void* destination, int64_t count, int64_t offset)
-{
-    auto* bytes = static_cast<uint8_t*>(destination);
-    int64_t done = 0;
-    while (done < count) {
-        const ssize_t got = pread(fd, bytes + done, static_cast<size_t>(count - done), offset + done);
-        if (got <= 0) {
-            break;
-        }
-        done += got;
-    }
-    return done;
-}
-
-// The header of the packet at `offset`: from the window when it holds the header whole, else
-// from a fresh window starting there. Null when the file ends before the header does.
-const uint8_t* HeaderAt(int fd, HeaderWindow& window, uint32_t offset)
-{
-    if (offset > static_cast<uint32_t>(INT32_MAX)) {
-        return nullptr;
-    }
-    const int64_t at = offset;
-    if (at >= window.start && at + kHeaderBytes <= window.start + window.length) {
-        return window.bytes.data() + (at - window.start);
-    }
-    window.start = at;
-    window.length = 0;
-    while (window.length < kHeaderBytes) {
-        const ssize_t got = pread(fd, window.bytes.data() + window.length,
-                                  static_cast<size_t>(kHeaderWindowBytes - window.length), at + window.length);
-        if (got <= 0) {
-            return nullptr;
-        }
-        window.length += got;
-    }
-    return window.bytes.data();
-}
-
 // The lane of `channelNumber`, added on its first appearance while the channel table has room
 // (the media file manager's rule, so the lanes are the grid's views); -1 for a channel left out.
 int32_t LaneOf(ScanState& scan, FootageSummary& summary, int32_t channelNumber)
 {
-    for (int32_t i = 0; i < scan.channelCount; ++i) {
-        if (scan.channels[i] == channelNumber) {
-            return i;
-        }
+    bool added = false;
+    const int32_t lane = ScanChannelSlot(scan.channels, channelNumber, &added);
+    if (added) {
+        summary.lanes.emplace_back();
+        summary.lanes.back().channelNumber = channelNumber;
     }
-    if (scan.channelCount == kMaxChannels) {
-        return -1;
-    }
-    scan.channels[scan.channelCount] = channelNumber;
-    summary.lanes.emplace_back();
-    summary.lanes.back().channelNumber = channelNumber;
-    return scan.channelCount++;
+    return lane;
 }
 
 void AddTime(std::vector<FootageRun>& runs, OpenRun& current, int64_t time)
@@ -138,15 +60,14 @@ void AddTime(std::vector<FootageRun>& runs, OpenRun& current, int64_t time)
     current.latest = time;
 }
 
-void SummariseRecord(const IndexRecord& record, int mediaFd, HeaderWindow& window, ScanState& scan,
-                     FootageSummary& summary)
+void SummariseRecord(const IndexRecord& record, RecordScan& files, ScanState& scan, FootageSummary& summary)
 {
     const int32_t lane = LaneOf(scan, summary, IndexRecordChannelNumber(record));
     const bool video = IndexKindIsVideo(record.kind);
     if (lane < 0 || (!video && !IndexKindIsAudio(record.kind))) {
         return;
     }
-    const uint8_t* header = HeaderAt(mediaFd, window, IndexRecordOffset(record));
+    const uint8_t* header = ScanPacketAt(files, IndexRecordOffset(record), false);
     const int64_t time = header != nullptr ? PacketWallClock(header) : -1;
     if (time < 0) {
         ++summary.untimed;
@@ -234,62 +155,32 @@ size_t FootageSummary::MemoryBytes() const
 }
 
 int32_t BuildFootageSummary(const char* mediaPath, const char* indexPath, FootageSummary* summary,
-                            FootageProgress* progress)
+                            ScanProgress* progress)
 {
     if (summary == nullptr) {
         return kMediaOpenFailed;
     }
     *summary = FootageSummary{};
-    if (mediaPath == nullptr || indexPath == nullptr) {
+    RecordScan files;
+    if (OpenRecordScan(mediaPath, indexPath, &files) != 0) {
         return kMediaOpenFailed;
     }
-    PairFiles files;
-    files.media = open(mediaPath, O_RDONLY | O_CLOEXEC);
-    files.index = open(indexPath, O_RDONLY | O_CLOEXEC);
-    struct stat status {};
-    if (files.media < 0 || files.index < 0 || fstat(files.index, &status) != 0) {
-        return kMediaOpenFailed;
-    }
-    const int64_t indexBytes = std::min<int64_t>(status.st_size, INT32_MAX);
-    const auto recordCount = static_cast<int32_t>(indexBytes / kIndexRecordSize);
-    if (progress != nullptr) {
-        progress->total = recordCount;
-        progress->done = 0;
-    }
-
     auto scan = std::make_unique<ScanState>();
-    std::vector<IndexRecord> block(kBlockRecords);
-    HeaderWindow window;
     IndexRecord last{};
     int32_t read = 0;
-    while (read < recordCount) {
-        if (progress != nullptr && progress->cancel) {
-            *summary = FootageSummary{};
-            return kFootageCancelled;
-        }
-        const int32_t wanted = std::min(kBlockRecords, recordCount - read);
-        const int64_t got = ReadUpTo(files.index, block.data(), int64_t{wanted} * kIndexRecordSize,
-                                     int64_t{read} * kIndexRecordSize);
-        const auto whole = static_cast<int32_t>(got / kIndexRecordSize);
-        for (int32_t i = 0; i < whole; ++i) {
-            SummariseRecord(block[static_cast<size_t>(i)], files.media, window, *scan, *summary);
-        }
-        if (whole > 0) {
-            last = block[static_cast<size_t>(whole - 1)];
-        }
-        read += whole;
-        if (progress != nullptr) {
-            progress->done = read;
-        }
-        if (whole < wanted) {
-            break;   // the index shrank while it was read: the records up to there stand
-        }
+    const int32_t visited = VisitIndexRecords(files, progress, [&](const IndexRecord& record, int32_t) {
+        SummariseRecord(record, files, *scan, *summary);
+        last = record;
+    }, &read);
+    if (visited != 0) {
+        *summary = FootageSummary{};
+        return visited;
     }
     // The media file manager lists the channel of a trailing piece read over the last record's
     // bytes; its lane stays empty, but the lanes keep matching the views.
-    const int64_t piece = indexBytes % kIndexRecordSize;
-    if (read == recordCount && piece != 0 &&
-        ReadUpTo(files.index, &last, piece, int64_t{recordCount} * kIndexRecordSize) == piece) {
+    const int64_t piece = files.indexBytes % kIndexRecordSize;
+    if (read == files.recordCount && piece != 0 &&
+        PreadUpTo(files.index, &last, piece, int64_t{files.recordCount} * kIndexRecordSize) == piece) {
         LaneOf(*scan, *summary, IndexRecordChannelNumber(last));
     }
     summary->records = read;

@@ -7,9 +7,10 @@
 // file handles of its own, read-only, so it can be built on a thread beside playback.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
+
+#include "recording/ScanProgress.h"
 
 // Two pictures (or two sound packets) of a channel at most this far apart, in hundredths of a
 // second, belong to one run; a longer pause shows as a gap. Two seconds: the distance at which a
@@ -17,8 +18,6 @@
 constexpr int64_t kFootageJoinHundredths = 200;
 // Level k joins gaps up to kFootageJoinHundredths x 4^k: 2 s, 8 s, 32 s, ... about 97 days.
 constexpr int32_t kFootageLevels = 12;
-
-constexpr int32_t kFootageCancelled = -104;
 
 struct FootageRun {
     int64_t first;   // caption time of the run's first record, UTC hundredths since 1970
@@ -46,19 +45,12 @@ struct FootageSummary {
     size_t MemoryBytes() const;
 };
 
-// Shared with the thread that builds the summary: how far it has come, and a request to stop.
-struct FootageProgress {
-    std::atomic<int32_t> done{0};    // records read
-    std::atomic<int32_t> total{0};   // records in the index
-    std::atomic<bool> cancel{false};
-};
-
 // Reads the index of the pair and the header of each record's packet and fills `summary`.
-// 0; kMediaOpenFailed when a file cannot be opened for reading; kFootageCancelled when
+// 0; kMediaOpenFailed when a file cannot be opened for reading; kScanCancelled when
 // `progress->cancel` was raised (then `summary` is empty). A record whose header cannot be read
 // or gives no date is counted in `untimed` and leaves a hole. `progress` may be null.
 int32_t BuildFootageSummary(const char* mediaPath, const char* indexPath, FootageSummary* summary,
-                            FootageProgress* progress);
+                            ScanProgress* progress);
 
 // The level to draw with when one pixel stands for `hundredthsPerPixel`: the coarsest whose join
 // distance is at most a pixel's worth of time, so every gap it joined is narrower than a pixel.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "export/PacketClock.h"
 #include "tools/ToolArguments.h"
 
 int WalkArguments(int argc, char** argv, const char* command, const char* usage, std::string* path,
@@ -48,4 +49,9 @@ int TakeText(const char* value, std::string* text)
     }
     *text = value;
     return 2;
+}
+
+int TakeWallClock(const char* value, int64_t* time)
+{
+    return value != nullptr && ParseWallClock(value, time) ? 2 : kOptionWrongValue;
 }

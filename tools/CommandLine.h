@@ -24,3 +24,6 @@ int WalkArguments(int argc, char** argv, const char* command, const char* usage,
 int TakeInteger(const char* value, int64_t low, int64_t high, int32_t* number);
 // The value of an option that takes a non-empty text: 2, or kOptionWrongValue.
 int TakeText(const char* value, std::string* text);
+// The value of an option that takes a time as the caption shows it, YYYY-MM-DDTHH:MM:SS[.hh][Z]
+// (UTC), into `time` in hundredths since 1970: 2, or kOptionWrongValue.
+int TakeWallClock(const char* value, int64_t* time);

@@ -27,6 +27,9 @@ const char kUsage[] =
     "                                    copies a channel's coded video, and its audio, into\n"
     "                                    a file any player opens, with a chain-of-custody\n"
     "                                    sidecar FILE.json\n"
+    "  events RECORDING.kvr [--channel N] [--from TIME] [--to TIME] [--json | --csv]\n"
+    "                                    lists the events the views draw over the pictures,\n"
+    "                                    each with its channel, times and records\n"
     "\n"
     "'kvrtool COMMAND --help' describes one command; 'kvrtool --version' prints the version.\n"
     "Exit status: 0 success, 1 the recording cannot be used, 2 a wrong command line.\n";
@@ -45,6 +48,7 @@ const Command kCommands[] = {
     {"frame", RunFrameCommand, CheckFrameArguments},
     {"audio", RunAudioCommand, CheckAudioArguments},
     {"export", RunExportCommand, CheckExportArguments},
+    {"events", RunEventsCommand, CheckEventsArguments},
 };
 
 }  // namespace

@@ -73,6 +73,11 @@ void FillCameraContextMenu(CCamera* view, QMenu* menu)
         timeline->setChecked(owner->TimelineShown());
         timeline->setShortcut(QKeySequence(Qt::Key_T));
         QObject::connect(timeline, &QAction::toggled, view, [owner](bool shown) { owner->SetTimelineShown(shown); });
+        QAction* events = menu->addAction(QStringLiteral("Show events"));
+        events->setCheckable(true);
+        events->setChecked(owner->EventsShown());
+        events->setShortcut(QKeySequence(Qt::Key_E));
+        QObject::connect(events, &QAction::toggled, view, [owner](bool shown) { owner->SetEventsShown(shown); });
         QAction* about = menu->addAction(QString::fromUtf8(LoadResourceString(kStringAbout)));
         QObject::connect(about, &QAction::triggered, view, [owner] { owner->ShowAbout(); });
     }

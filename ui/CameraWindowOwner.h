@@ -29,6 +29,9 @@ public:
     // The timeline strip, shown or hidden from the views' menu too.
     virtual bool TimelineShown() const { return false; }
     virtual void SetTimelineShown(bool) {}
+    // The events panel, shown or hidden from the views' menu too.
+    virtual bool EventsShown() const { return false; }
+    virtual void SetEventsShown(bool) {}
     // The range marked on the timeline (UTC hundredths since 1970); false when none is marked.
     virtual bool MarkedRange(int64_t*, int64_t*) const { return false; }
 };

@@ -3,7 +3,6 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
@@ -14,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kProgressIntervalMs = 100;
 constexpr double kLabelPixels = 90.0;     // labels stand at least this far apart
 constexpr int32_t kDragThreshold = 3;     // a press that moves less is a click
 constexpr int32_t kLanePadding = 3;
@@ -80,14 +78,6 @@ TimelineStrip::TimelineStrip(QWidget* parent) : QWidget(parent)
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
-    progressTimer = new QTimer(this);
-    progressTimer->setInterval(kProgressIntervalMs);
-    connect(progressTimer, &QTimer::timeout, this, [this] {
-        update();
-        if (!loader.Building()) {
-            progressTimer->stop();
-        }
-    });
 }
 
 TimelineStrip::~TimelineStrip()
@@ -99,15 +89,17 @@ void TimelineStrip::Load(const std::string& mediaPath, const std::string& indexP
 {
     Clear();
     laneCount = std::max(lanes, 0);
-    loader.Start(mediaPath, indexPath, this, [this] { OnSummaryBuilt(); });
-    progressTimer->start();
+    building = std::make_unique<FootageSummary>();
+    FootageSummary* target = building.get();
+    loader.Start([mediaPath, indexPath, target](ScanProgress* progress) {
+        return BuildFootageSummary(mediaPath.c_str(), indexPath.c_str(), target, progress);
+    }, this, [this] { OnSummaryBuilt(); }, [this] { update(); });
     update();
 }
 
 void TimelineStrip::Clear()
 {
     loader.Stop();
-    progressTimer->stop();
     summary.reset();
     laneCount = 0;
     playhead = -1;
@@ -115,6 +107,7 @@ void TimelineStrip::Clear()
     markFrom = -1;
     markTo = -1;
     marks.clear();
+    longestMark = 0;
     drag = Drag::kNone;
     if (hadRange) {
         emit markedRangeChanged();
@@ -128,7 +121,6 @@ void TimelineStrip::StopLoading()
         return;
     }
     loader.Stop();
-    progressTimer->stop();
     update();
 }
 
@@ -142,18 +134,16 @@ void TimelineStrip::SetSummary(std::unique_ptr<FootageSummary> built, int32_t la
 
 void TimelineStrip::OnSummaryBuilt()
 {
-    std::unique_ptr<FootageSummary> built = loader.Take();
-    if (built == nullptr) {
-        update();   // a failed build draws an empty strip; a stale notice changes nothing
-        return;
+    // A failed build draws an empty strip; a stale notice changes nothing.
+    if (loader.TakeProduct(building, summary)) {
+        ShowSummary();
+    } else {
+        update();
     }
-    summary = std::move(built);
-    ShowSummary();
 }
 
 void TimelineStrip::ShowSummary()
 {
-    progressTimer->stop();
     if (summary != nullptr && summary->first >= 0) {
         SetTimelineWhole(scale, summary->first, summary->last);
     }
@@ -255,7 +245,38 @@ bool TimelineStrip::MarkedRange(int64_t* from, int64_t* to) const
 void TimelineStrip::SetMarks(std::vector<TimelineMark> newMarks)
 {
     marks = std::move(newMarks);
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const TimelineMark& a, const TimelineMark& b) { return a.first < b.first; });
+    longestMark = 0;
+    for (const TimelineMark& mark : marks) {
+        longestMark = std::max(longestMark, mark.last - mark.first);
+    }
     update();
+}
+
+size_t TimelineStrip::FirstMarkReaching(int64_t time) const
+{
+    const int64_t from = time - longestMark;
+    return static_cast<size_t>(
+        std::partition_point(marks.begin(), marks.end(), [from](const TimelineMark& mark) { return mark.first < from; }) -
+        marks.begin());
+}
+
+int32_t TimelineStrip::MarkAt(const QPoint& point) const
+{
+    const int32_t lane = LaneAt(point.y());
+    if (lane < 0 || marks.empty()) {
+        return -1;
+    }
+    // A mark is at least kMarkWidth pixels wide: the pointer may stand on any of them.
+    const int64_t from = TimelineTimeAt(scale, point.x() - kMarkWidth);
+    const int64_t to = TimelineTimeAt(scale, point.x() + 1);
+    for (size_t i = FirstMarkReaching(from); i < marks.size() && marks[i].first <= to; ++i) {
+        if (marks[i].lane == lane && marks[i].last >= from) {
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
 }
 
 std::string TimelineStrip::ToolTipAt(const QPoint& point) const
@@ -278,10 +299,9 @@ std::string TimelineStrip::ToolTipAt(const QPoint& point) const
     if (!RunsCover(footage.video[0], time, pixelEnd)) {
         tip += RunsCover(footage.audio[0], time, pixelEnd) ? ": sound only" : ": no pictures";
     }
-    for (const TimelineMark& mark : marks) {
-        if (mark.lane == lane && mark.first <= pixelEnd && mark.last >= time) {
-            tip += "\n" + mark.text;
-        }
+    const int32_t mark = MarkAt(point);
+    if (mark >= 0) {
+        tip += "\n" + marks[static_cast<size_t>(mark)].text;
     }
     return tip;
 }
@@ -296,6 +316,13 @@ void TimelineStrip::SeekTo(double x, bool exact)
     playhead = time;
     update();
     emit seekRequested(time, exact);
+}
+
+void TimelineStrip::SeekToTime(int64_t time)
+{
+    playhead = time;
+    update();
+    emit seekRequested(time, true);
 }
 
 void TimelineStrip::resizeEvent(QResizeEvent* event)
@@ -314,6 +341,7 @@ void TimelineStrip::mousePressEvent(QMouseEvent* event)
         setCursor(Qt::ClosedHandCursor);
     } else if (event->button() == Qt::LeftButton) {
         drag = Drag::kSeek;
+        dragged = false;
     }
     event->accept();
 }
@@ -325,7 +353,8 @@ void TimelineStrip::mouseMoveEvent(QMouseEvent* event)
         PanTimeline(scale, lastX - x);
         lastX = x;
         update();
-    } else if (drag == Drag::kSeek && std::abs(x - lastX) >= kDragThreshold) {
+    } else if (drag == Drag::kSeek && (dragged || std::abs(x - lastX) >= kDragThreshold)) {
+        dragged = true;
         lastX = x;
         SeekTo(x, false);
     }
@@ -335,7 +364,13 @@ void TimelineStrip::mouseMoveEvent(QMouseEvent* event)
 void TimelineStrip::mouseReleaseEvent(QMouseEvent* event)
 {
     if (drag == Drag::kSeek && event->button() == Qt::LeftButton) {
-        SeekTo(event->position().x(), true);
+        // A click on an event's mark goes to the event's beginning.
+        const int32_t mark = dragged ? -1 : MarkAt(event->position().toPoint());
+        if (mark >= 0) {
+            SeekToTime(marks[static_cast<size_t>(mark)].first);
+        } else {
+            SeekTo(event->position().x(), true);
+        }
     }
     if (drag == Drag::kPan) {
         unsetCursor();
@@ -442,15 +477,40 @@ void TimelineStrip::DrawLanes(QPainter& painter) const
 
 void TimelineStrip::DrawMarks(QPainter& painter) const
 {
+    // A band along the top of the lane, so the footage under an event stays in sight.
     const int32_t laneHeight = LaneHeight();
-    for (const TimelineMark& mark : marks) {
-        if (mark.lane < 0 || mark.lane >= laneCount || mark.last < scale.viewFirst ||
-            mark.first > scale.viewFirst + scale.viewSpan) {
+    const int32_t markHeight = laneHeight >= 6 ? std::max(laneHeight / 3, 2) : std::max(laneHeight - 1, 1);
+    const int64_t viewLast = scale.viewFirst + scale.viewSpan;
+    // Marks that meet within a lane's pixels are drawn as one: a paint costs at most a rectangle
+    // a column a lane, however many events the recording holds.
+    std::vector<int> pendingLeft(static_cast<size_t>(laneCount), 0);
+    std::vector<int> pendingRight(static_cast<size_t>(laneCount), -1);
+    const auto flush = [&](int32_t lane) {
+        const size_t at = static_cast<size_t>(lane);
+        if (pendingRight[at] > pendingLeft[at]) {
+            painter.fillRect(pendingLeft[at], LaneTop(lane), pendingRight[at] - pendingLeft[at], markHeight, kMark);
+        }
+    };
+    for (size_t i = FirstMarkReaching(scale.viewFirst); i < marks.size() && marks[i].first <= viewLast; ++i) {
+        const TimelineMark& mark = marks[i];
+        if (mark.lane < 0 || mark.lane >= laneCount || mark.last < scale.viewFirst) {
             continue;
         }
-        const int left = static_cast<int>(std::floor(TimelinePixelOf(scale, mark.first)));
-        const int right = std::max(static_cast<int>(std::ceil(TimelinePixelOf(scale, mark.last))), left + kMarkWidth);
-        painter.fillRect(left, LaneTop(mark.lane), right - left, std::max(laneHeight - 1, 1), kMark);
+        const int left = std::max(static_cast<int>(std::floor(TimelinePixelOf(scale, mark.first))), 0);
+        const int right = std::min(std::max(static_cast<int>(std::ceil(TimelinePixelOf(scale, mark.last))),
+                                            left + kMarkWidth),
+                                   scale.width + kMarkWidth);
+        const size_t at = static_cast<size_t>(mark.lane);
+        if (left <= pendingRight[at]) {
+            pendingRight[at] = std::max(pendingRight[at], right);
+            continue;
+        }
+        flush(mark.lane);
+        pendingLeft[at] = left;
+        pendingRight[at] = right;
+    }
+    for (int32_t lane = 0; lane < laneCount; ++lane) {
+        flush(lane);
     }
 }
 

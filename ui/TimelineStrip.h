@@ -13,10 +13,8 @@
 #include <vector>
 
 #include "recording/FootageSummary.h"
-#include "ui/FootageLoader.h"
+#include "ui/ScanLoader.h"
 #include "ui/TimelineScale.h"
-
-class QTimer;
 
 constexpr int32_t kTimelineRulerHeight = 16;
 constexpr int32_t kTimelineMinLaneHeight = 3;
@@ -64,8 +62,10 @@ public:
     bool ClearMarkedRange();
     bool MarkedRange(int64_t* from, int64_t* to) const;
 
-    // Event marks in the lanes, drawn over the footage.
+    // Event marks in the lanes, drawn over the footage; a click on one seeks to its first time.
     void SetMarks(std::vector<TimelineMark> marks);
+    // The mark under a point (within a couple of pixels), as its position in the marks; -1 for none.
+    int32_t MarkAt(const QPoint& point) const;
 
     // The height the strip asks for with `lanes` lanes: about 70 pixels, more with many cameras.
     static int32_t PreferredHeight(int32_t lanes);
@@ -99,20 +99,25 @@ private:
     int32_t LaneHeight() const;
     int32_t LaneTop(int32_t lane) const;
     void SeekTo(double x, bool exact);
+    void SeekToTime(int64_t time);
     void DrawRuler(QPainter& painter) const;
     void DrawLanes(QPainter& painter) const;
     void DrawMarks(QPainter& painter) const;
     void DrawRangeAndPlayhead(QPainter& painter) const;
     void DrawProgress(QPainter& painter) const;
+    // The first mark that may reach `time`: marks before it all end earlier.
+    size_t FirstMarkReaching(int64_t time) const;
 
-    FootageLoader loader;
+    ScanLoader loader;
+    std::unique_ptr<FootageSummary> building;   // filled by the loader's thread
     std::unique_ptr<FootageSummary> summary;
-    QTimer* progressTimer = nullptr;
     int32_t laneCount = 0;
     int64_t playhead = -1;
     int64_t markFrom = -1;
     int64_t markTo = -1;
-    std::vector<TimelineMark> marks;
+    std::vector<TimelineMark> marks;   // in order of first time
+    int64_t longestMark = 0;           // how far back from a time a mark may still reach it
     enum class Drag { kNone, kSeek, kPan } drag = Drag::kNone;
     double lastX = 0;
+    bool dragged = false;   // the press moved: a drag, not a click
 };

@@ -7,16 +7,13 @@
 
 #include "Tav/TavPacketUtil.h"
 #include "video/ComposerLayout.h"
-#include "video/EventRecord.h"
+#include "video/EventText.h"
 #include "video/FrameAdjustments.h"
 #include "video/FrameDecoder.h"
-#include "video/LogComposer.h"
 #include "video/PicturePlacement.h"
 
 namespace {
 
-// Item bits are 32; a layout claiming more items composes the first 32.
-constexpr int32_t kMaxComposerItems = 32;
 // Room for every item's text and its space, so composing never allocates.
 constexpr size_t kOverlayTextReserve = kMaxComposerItems * kComposerTextCapacity;
 
@@ -35,12 +32,6 @@ void ClearDrawnPixels(uint8_t* pixels, size_t bytes)
     }
     memset(pixels, 0, firstPage - start);
     memset(reinterpret_cast<void*>(lastPage), 0, end - lastPage);
-}
-
-int32_t ReadLittleEndian32(const uint8_t* bytes)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                                static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
 }
 
 }  // namespace
@@ -131,38 +122,9 @@ void CameraFeed::ComposeOverlayText(const uint8_t* packet, const FeedSettings& s
     if (settings.composer == nullptr || settings.composerLayout == nullptr) {
         return;
     }
-    PacketOptions options;
-    if (!TavParseOptions(packet, &options) || options.option8 == nullptr) {
-        return;
-    }
-    // Only what lies inside the option is read, whatever the record claims.
-    const uint8_t* option = options.option8;
-    if (options.option8Length < kEventHeadSize) {
-        return;
-    }
-    if ((option[kEventFlagsOffset] & kEventFlagsShown) != kEventFlagsShown ||
-        (settings.overlaySourceMask & (1u << (option[kEventSourceOffset] % 32))) == 0) {
-        return;
-    }
-    // An event time that is no date (negative, or past January 2038) leaves the text as it was.
-    if (ReadLittleEndian32(option + kEventTimeOffset) < 0) {
-        return;
-    }
-    const int32_t itemCount = std::clamp(settings.composerLayout->ItemCount(), 0, kMaxComposerItems);
-    const uint32_t itemMask = settings.composerLayout->ItemMask();
-    overlayText.clear();
-    for (int32_t i = 0; i < itemCount; ++i) {
-        const uint32_t itemBit = 1u << i;
-        if ((itemMask & itemBit) == 0) {
-            continue;
-        }
-        char text[kComposerTextCapacity] = {};
-        settings.composer->ComposeText(option + kEventHeadSize, options.option8Length - kEventHeadSize, itemBit,
-                                       text, kComposerTextCapacity);
-        text[kComposerTextCapacity - 1] = '\0';
-        overlayText += text;
-        overlayText += ' ';
-    }
+    // A packet without a record to show leaves the text as it was.
+    ComposeEventText(packet, *settings.composer, *settings.composerLayout, settings.overlaySourceMask,
+                     EventTextJoin::kEachItemThenBlank, &overlayText);
 }
 
 void CameraFeed::NoteDrawnBytes()

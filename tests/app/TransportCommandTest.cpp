@@ -371,6 +371,8 @@ TEST_F(TransportCommandTest, SnapShotAsksForSelectionThenSavesTheSelectedViewAnd
 
     QTest::mouseClick(View(0), Qt::LeftButton);
     responder.answer = dir.File("shot.jpg");
+    // The first picture is decoded on a worker some time after the first read.
+    ASSERT_TRUE(WaitUntil([&] { return View(0)->feed.hasFrame.load() != 0; }));
     Click(dlg->m_btnSnapShot);
     ASSERT_EQ(responder.requests.size(), 1u);
     EXPECT_TRUE(responder.requests[0].save);

@@ -71,7 +71,7 @@ bool WriteInTimeOrder(const RecordingFiles& files, std::vector<Packet> packets)
     return writer.Close() == 0;
 }
 
-int32_t Build(const RecordingFiles& files, FootageSummary* summary, FootageProgress* progress = nullptr)
+int32_t Build(const RecordingFiles& files, FootageSummary* summary, ScanProgress* progress = nullptr)
 {
     return BuildFootageSummary(files.media.c_str(), files.index.c_str(), summary, progress);
 }
@@ -123,7 +123,7 @@ TEST(FootageSummaryTest, ChannelsAtTheirOwnRatesGiveTheRunsWritten)
     ASSERT_TRUE(WriteInTimeOrder(files, packets));
 
     FootageSummary summary;
-    FootageProgress progress;
+    ScanProgress progress;
     ASSERT_EQ(Build(files, &summary, &progress), 0);
     ASSERT_EQ(summary.lanes.size(), 3u);
     EXPECT_EQ(summary.lanes[0].channelNumber, 0);
@@ -321,9 +321,9 @@ TEST(FootageSummaryTest, CancelLeavesTheSummaryEmpty)
     ASSERT_EQ(Build(files, &summary), 0);
     ASSERT_FALSE(summary.lanes.empty());
 
-    FootageProgress progress;
+    ScanProgress progress;
     progress.cancel = true;
-    EXPECT_EQ(Build(files, &summary, &progress), kFootageCancelled);
+    EXPECT_EQ(Build(files, &summary, &progress), kScanCancelled);
     EXPECT_TRUE(summary.lanes.empty());
     EXPECT_EQ(summary.first, -1);
     EXPECT_EQ(summary.records, 0);

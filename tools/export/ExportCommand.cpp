@@ -54,11 +54,6 @@ struct ExportOptions {
     bool json = false;
 };
 
-int TakeTime(const char* value, int64_t* time)
-{
-    return value != nullptr && ParseWallClock(value, time) ? 2 : kOptionWrongValue;
-}
-
 // -1 when the options are complete, else the exit status.
 int ParseExportOptions(int argc, char** argv, ExportOptions* options)
 {
@@ -69,10 +64,10 @@ int ParseExportOptions(int argc, char** argv, ExportOptions* options)
             return TakeInteger(value, 0, INT32_MAX, &request.channel);
         }
         if (strcmp(name, "--from") == 0) {
-            return TakeTime(value, &request.fromTime);
+            return TakeWallClock(value, &request.fromTime);
         }
         if (strcmp(name, "--to") == 0) {
-            return TakeTime(value, &request.toTime);
+            return TakeWallClock(value, &request.toTime);
         }
         if (strcmp(name, "--from-record") == 0) {
             return TakeInteger(value, 0, INT32_MAX, &request.fromRecord);

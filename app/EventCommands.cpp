@@ -1,0 +1,142 @@
+// The main dialog's events: the panel beside the grid, shown or hidden and remembered between
+// runs, the next and previous event keys, the seek to an event's first picture (the one
+// synchronised seek), and the events' marks on the timeline's lanes.
+#include <QSettings>
+#include <QShortcut>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "app/CKvrPlayerDlg.h"
+#include "playback/PlaybackEngine.h"
+#include "playback/QelSmartControlThread.h"
+#include "playback/QelSmartHandler.h"
+#include "ui/Dialogs.h"
+#include "ui/EventsPanel.h"
+#include "ui/TimelineStrip.h"
+
+namespace {
+
+constexpr char kEventsShownKey[] = "view/events";
+constexpr char kSelectCamera[] = "select camera";
+
+}  // namespace
+
+void CKvrPlayerDlg::SetUpEvents()
+{
+    m_events = new EventsPanel(this);
+    m_bEventsShown = QSettings().value(QString::fromLatin1(kEventsShownKey), false).toBool();
+    m_events->setVisible(m_bEventsShown);
+    connect(m_events, &EventsPanel::eventActivated, this, [this](int event) { SeekToEvent(event); });
+    connect(m_events, &EventsPanel::adjacentRequested, this, [this](int direction) { OnAdjacentEvent(direction, false); });
+    connect(m_events, &EventsPanel::indexReady, this, [this] { ShowEventMarks(); });
+
+    const auto bind = [this](const QKeySequence& key, const std::function<void()>& command) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, command);
+    };
+    bind(QKeySequence(Qt::Key_E), [this] { OnToggleEvents(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Right), [this] { OnAdjacentEvent(1, false); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Left), [this] { OnAdjacentEvent(-1, false); });
+    bind(QKeySequence(Qt::ALT | Qt::Key_Right), [this] { OnAdjacentEvent(1, true); });
+    bind(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { OnAdjacentEvent(-1, true); });
+}
+
+void CKvrPlayerDlg::SetEventsShown(bool shown)
+{
+    ShowWindowPart(m_events, &m_bEventsShown, kEventsShownKey, shown);
+}
+
+int CKvrPlayerDlg::EventsWidth() const
+{
+    return m_events != nullptr && m_bEventsShown ? kEventsPanelWidth : 0;
+}
+
+void CKvrPlayerDlg::LoadEvents()
+{
+    const QelSmartHandler* handler = HandlerOf(m_pPlaybackEngine);
+    if (m_events == nullptr || handler == nullptr) {
+        return;
+    }
+    // The cameras in the grid's order: view i shows the i-th channel of the sorted list.
+    const MediaFileMng& recording = handler->mediaFileMng;
+    const int32_t views = std::min(recording.channelCount, m_wndCameraWindow.viewCount.load());
+    std::vector<int32_t> cameras(recording.channels, recording.channels + std::max(views, 0));
+    m_events->Load(m_strMediaPath, m_strIndexPath, std::move(cameras));
+}
+
+void CKvrPlayerDlg::ShowEventMarks()
+{
+    const EventIndex* index = m_events != nullptr ? m_events->Index() : nullptr;
+    if (m_timeline == nullptr || index == nullptr) {
+        return;
+    }
+    const std::vector<int32_t>& cameras = m_events->Cameras();
+    std::vector<TimelineMark> marks;
+    marks.reserve(index->events.size());
+    for (const RecordingEvent& event : index->events) {
+        const auto camera = std::find(cameras.begin(), cameras.end(), event.channelNumber);
+        if (camera != cameras.end()) {
+            marks.push_back({static_cast<int32_t>(camera - cameras.begin()), event.first, event.last, event.text});
+        }
+    }
+    m_timeline->SetMarks(std::move(marks));
+}
+
+void CKvrPlayerDlg::OnAdjacentEvent(int32_t direction, bool selectedCamera)
+{
+    const QelSmartHandler* handler = HandlerOf(m_pPlaybackEngine);
+    const EventIndex* index = m_events != nullptr ? m_events->Index() : nullptr;
+    if (m_bOpened == 0 || handler == nullptr || index == nullptr) {
+        return;
+    }
+    int32_t channel = -1;
+    if (selectedCamera) {
+        const int32_t view = CommandViewIndex();
+        const std::vector<int32_t>& cameras = m_events->Cameras();
+        if (view < 0 || view >= static_cast<int32_t>(cameras.size())) {
+            ShowWarningMessage(this, kSelectCamera);
+            return;
+        }
+        channel = cameras[static_cast<size_t>(view)];
+    }
+    const int64_t time = handler->shownTime.load();
+    int32_t event = -1;
+    const auto count = static_cast<int32_t>(index->events.size());
+    if (m_lastEvent >= 0 && m_lastEvent < count && index->events[static_cast<size_t>(m_lastEvent)].first == time) {
+        // Standing on the event last gone to: events that begin at the same instant come in the
+        // index's order, one after another.
+        for (int32_t i = m_lastEvent + direction; i >= 0 && i < count; i += direction) {
+            const RecordingEvent& candidate = index->events[static_cast<size_t>(i)];
+            if (candidate.first != time) {
+                break;
+            }
+            if (channel < 0 || candidate.channelNumber == channel) {
+                event = i;
+                break;
+            }
+        }
+    }
+    if (event < 0) {
+        event = AdjacentEvent(*index, time, direction, channel);
+    }
+    if (event >= 0) {
+        SeekToEvent(event);
+    }
+}
+
+void CKvrPlayerDlg::SeekToEvent(int32_t event)
+{
+    QelSmartHandler* handler = HandlerOf(m_pPlaybackEngine);
+    const EventIndex* index = m_events != nullptr ? m_events->Index() : nullptr;
+    if (m_bOpened == 0 || handler == nullptr || index == nullptr || event < 0 ||
+        event >= static_cast<int32_t>(index->events.size())) {
+        return;
+    }
+    const RecordingEvent& chosen = index->events[static_cast<size_t>(event)];
+    m_lastEvent = event;
+    handler->RequestSyncSeek(chosen.firstRecord, chosen.first, true);
+    m_wndCameraWindow.ResetOverlays();
+    m_pPlaybackEngine->controlThread->ResumeThread();
+}

@@ -1,0 +1,217 @@
+// kvrtool events: the event index of a recording, as text, JSON or CSV on standard output.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Tav/TavPacketUtil.h"
+#include "export/JsonWriter.h"
+#include "export/PacketClock.h"
+#include "recording/IndexPath.h"
+#include "tools/CommandLine.h"
+#include "tools/Commands.h"
+#include "tools/ReadOnlyRecording.h"
+#include "video/EventIndex.h"
+
+namespace {
+
+const char kEventsUsage[] =
+    "usage: kvrtool events RECORDING.kvr [--channel N] [--from TIME] [--to TIME] [--json | --csv]\n"
+    "\n"
+    "Lists the events of the recording: the event text a camera view draws over the picture,\n"
+    "composed as the player composes it, with the packets of one channel that carry the same\n"
+    "text one after another taken as one event. One line per event, in order of time: its first\n"
+    "and last time (UTC), its channel number with unit and channel, its first and last index\n"
+    "records and its text; then the number of events and of damaged event records skipped.\n"
+    "\n"
+    "  --channel N   only the events of channel N (unit x 4 + channel - 1, as 'kvrtool info'\n"
+    "                lists them)\n"
+    "  --from TIME   only the events still going on at or after TIME, given as the caption\n"
+    "                shows it, YYYY-MM-DDTHH:MM:SS[.hh] (UTC)\n"
+    "  --to TIME     only the events begun at or before TIME\n"
+    "  --json        print one JSON object: every field of every event and the damaged count\n"
+    "  --csv         print a header line and one comma-separated row per event\n"
+    "\n"
+    "Only standard output is written. Exit status 1 when the recording cannot be read.\n";
+
+constexpr int64_t kNoTime = -1;
+
+enum class EventsFormat { kText, kJson, kCsv };
+
+struct EventsOptions {
+    std::string mediaPath;
+    int32_t channel = -1;
+    int64_t from = kNoTime;
+    int64_t to = kNoTime;
+    EventsFormat format = EventsFormat::kText;
+};
+
+// -1 when the options are complete, else the exit status.
+int ParseEventsOptions(int argc, char** argv, EventsOptions* options)
+{
+    int formats = 0;
+    const int walked = WalkArguments(argc, argv, "events", kEventsUsage, &options->mediaPath,
+                                     [options, &formats](const char* name, const char* value) {
+        if (strcmp(name, "--channel") == 0) {
+            return TakeInteger(value, 0, INT32_MAX, &options->channel);
+        }
+        if (strcmp(name, "--from") == 0) {
+            return TakeWallClock(value, &options->from);
+        }
+        if (strcmp(name, "--to") == 0) {
+            return TakeWallClock(value, &options->to);
+        }
+        if (strcmp(name, "--json") == 0 || strcmp(name, "--csv") == 0) {
+            options->format = name[2] == 'j' ? EventsFormat::kJson : EventsFormat::kCsv;
+            ++formats;
+            return 1;
+        }
+        return kOptionUnknown;
+    });
+    if (walked >= 0) {
+        return walked;
+    }
+    if (options->mediaPath.empty()) {
+        fputs(kEventsUsage, stderr);
+        return 2;
+    }
+    const char* wrong = formats > 1 ? "--json and --csv cannot be given together"
+                        : options->from != kNoTime && options->to != kNoTime && options->to < options->from
+                            ? "the range ends before it begins"
+                            : nullptr;
+    if (wrong != nullptr) {
+        fprintf(stderr, "kvrtool events: %s\n", wrong);
+        return 2;
+    }
+    return -1;
+}
+
+// The events the options ask for, as positions in `index.events`.
+std::vector<int32_t> ChosenEvents(const EventIndex& index, const EventsOptions& options)
+{
+    std::vector<int32_t> rows;
+    FilterEvents(index, "", options.channel, &rows);
+    std::erase_if(rows, [&](int32_t row) {
+        const RecordingEvent& event = index.events[static_cast<size_t>(row)];
+        return (options.from != kNoTime && event.last < options.from) ||
+               (options.to != kNoTime && event.first > options.to);
+    });
+    return rows;
+}
+
+// The unit and channel a channel number stands for (number = unit x 4 + channel - 1).
+int32_t UnitOf(int32_t number)
+{
+    return number >= 0 ? number / 4 : -((3 - number) / 4);
+}
+
+int32_t ChannelOf(int32_t number)
+{
+    return number - UnitOf(number) * 4 + 1;
+}
+
+void PrintText(const EventIndex& index, const std::vector<int32_t>& rows)
+{
+    for (const int32_t row : rows) {
+        const RecordingEvent& event = index.events[static_cast<size_t>(row)];
+        printf("%s  %s  %4d  unit %d channel %d  records %d-%d  %s\n", FormatWallClock(event.first).c_str(),
+               FormatWallClock(event.last).c_str(), event.channelNumber, UnitOf(event.channelNumber),
+               ChannelOf(event.channelNumber), event.firstRecord, event.lastRecord, event.text.c_str());
+    }
+    printf("%zu events, %d damaged event records skipped\n", rows.size(), index.damaged);
+}
+
+void PrintJson(const EventIndex& index, const std::vector<int32_t>& rows)
+{
+    JsonWriter json;
+    json.BeginObject();
+    json.Field("records", index.records);
+    json.Field("damaged", index.damaged);
+    json.Field("count", static_cast<int64_t>(rows.size()));
+    json.Key("events");
+    json.BeginArray();
+    for (const int32_t row : rows) {
+        const RecordingEvent& event = index.events[static_cast<size_t>(row)];
+        json.BeginObject();
+        json.Field("number", event.channelNumber);
+        json.Field("unit", UnitOf(event.channelNumber));
+        json.Field("channel", ChannelOf(event.channelNumber));
+        json.Field("first", FormatWallClock(event.first));
+        json.Field("last", FormatWallClock(event.last));
+        json.Field("firstHundredths", event.first);
+        json.Field("lastHundredths", event.last);
+        json.Field("firstRecord", event.firstRecord);
+        json.Field("lastRecord", event.lastRecord);
+        json.Field("text", event.text);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    printf("%s\n", json.Text().c_str());
+}
+
+// A CSV field in quotes, its own quotes doubled.
+std::string CsvQuoted(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c == '"' ? "\"\"" : std::string(1, c);
+    }
+    return quoted + "\"";
+}
+
+void PrintCsv(const EventIndex& index, const std::vector<int32_t>& rows)
+{
+    printf("number,unit,channel,first,last,firstHundredths,lastHundredths,firstRecord,lastRecord,text\n");
+    for (const int32_t row : rows) {
+        const RecordingEvent& event = index.events[static_cast<size_t>(row)];
+        printf("%d,%d,%d,%s,%s,%lld,%lld,%d,%d,%s\n", event.channelNumber, UnitOf(event.channelNumber),
+               ChannelOf(event.channelNumber), FormatWallClock(event.first).c_str(),
+               FormatWallClock(event.last).c_str(), static_cast<long long>(event.first),
+               static_cast<long long>(event.last), event.firstRecord, event.lastRecord, CsvQuoted(event.text).c_str());
+    }
+}
+
+}  // namespace
+
+int CheckEventsArguments(int argc, char** argv)
+{
+    EventsOptions options;
+    return ParseEventsOptions(argc, argv, &options);
+}
+
+int RunEventsCommand(int argc, char** argv)
+{
+    EventsOptions options;
+    const int parsed = ParseEventsOptions(argc, argv, &options);
+    if (parsed >= 0) {
+        return parsed;
+    }
+    TavSetReportStream(stderr);   // standard output carries the list alone
+    {
+        // Says why a recording cannot be used, as every command does.
+        ReadOnlyRecording recording;
+        if (recording.Open(options.mediaPath) != 0) {
+            return 1;
+        }
+    }
+    const std::string indexPath = IndexPathFor(options.mediaPath);
+    EventIndex index;
+    if (BuildEventIndex(options.mediaPath.c_str(), indexPath.c_str(), &index, nullptr) != 0) {
+        fprintf(stderr, "kvrtool: %s: cannot be read through\n", options.mediaPath.c_str());
+        return 1;
+    }
+    const std::vector<int32_t> rows = ChosenEvents(index, options);
+    if (options.format == EventsFormat::kJson) {
+        PrintJson(index, rows);
+    } else if (options.format == EventsFormat::kCsv) {
+        if (index.damaged > 0) {
+            fprintf(stderr, "kvrtool: warning: %s: %d damaged event records skipped\n", options.mediaPath.c_str(),
+                    index.damaged);
+        }
+        PrintCsv(index, rows);
+    } else {
+        PrintText(index, rows);
+    }
+    return 0;
+}
