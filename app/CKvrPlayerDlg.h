@@ -85,6 +85,9 @@ public:
     void OnTogglePlay();
     void OnSpeedStep(int32_t step);
     void OnToggleSingleView();
+    // The selected view's zoom around its centre: by `step` (Ctrl with + and -), or back to the
+    // whole picture with 0 (the 0 key).
+    void OnZoomView(double step);
     void OnToggleFullScreen();
     // The wall-clock caption of the record at slider position `position`; "" when there is none.
     std::string PositionToolTip(int32_t position) const;

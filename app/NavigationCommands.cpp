@@ -88,6 +88,9 @@ void CKvrPlayerDlg::SetUpNavigation()
     bind({QKeySequence(Qt::Key_Minus)}, [this] { OnSpeedStep(-1); });
     bind({QKeySequence(Qt::Key_M)}, [this] { OnButtonMute(); });
     bind({QKeySequence(Qt::Key_F11)}, [this] { OnToggleFullScreen(); });
+    bind({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}, [this] { OnZoomView(kZoomStep); });
+    bind({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { OnZoomView(1.0 / kZoomStep); });
+    bind({QKeySequence(Qt::Key_0)}, [this] { OnZoomView(0.0); });
 
     const std::pair<QWidget*, const char*> tips[] = {
         {m_btnReverse, "Play backwards"},
@@ -157,6 +160,21 @@ void CKvrPlayerDlg::OnExactStep(int32_t direction)
     }
     handler->RequestExactStep(view, direction);
     m_pPlaybackEngine->controlThread->ResumeThread();
+}
+
+void CKvrPlayerDlg::OnZoomView(double step)
+{
+    const int32_t view = CommandViewIndex();
+    CCamera* camera = view >= 0 ? m_wndCameraWindow.View(view) : nullptr;
+    if (camera == nullptr) {
+        ShowWarningMessage(this, kSelectCamera);
+        return;
+    }
+    if (step > 0.0) {
+        camera->ZoomBy(step);
+    } else {
+        camera->ResetZoom();
+    }
 }
 
 void CKvrPlayerDlg::OnGoToTime()

@@ -1,5 +1,5 @@
 // The camera view and grid on Qt's offscreen platform: the time of one paint of a D1 frame
-// (stretched into a 400 x 300 area, and at its natural size), what the view's packet path adds
+// (stretched into a 400 x 300 area, and at its natural size, whole and zoomed 4x), what the view's packet path adds
 // to the decode itself, and the resident memory of 64 empty views and of the whole process after
 // playing 16 D1 channels and clearing the views.
 #include <QApplication>
@@ -108,6 +108,15 @@ void BenchPaint(const std::vector<std::vector<uint8_t>>& packets)
     dialog.grid.resize(800, 620);
     QApplication::processEvents();
     printf("paint, D1 at natural size:          %.3f ms\n", PaintMilliseconds(view));
+    // The recording's own pixels of a quarter of the picture, each drawn as a 4 x 4 block, and the
+    // overview in the corner.
+    view->ZoomBy(4.0);
+    printf("paint, D1 zoomed 4x at natural size: %.3f ms  (target <= 2 ms)\n", PaintMilliseconds(view));
+    dialog.grid.SetOriginalSize(0);
+    dialog.grid.resize(400, 320);
+    QApplication::processEvents();
+    printf("paint, D1 zoomed 4x into 400 x 300: %.3f ms\n", PaintMilliseconds(view));
+    view->ResetZoom();
 }
 
 void BenchPacketPath(const std::vector<std::vector<uint8_t>>& packets)

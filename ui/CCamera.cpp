@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -34,6 +35,12 @@ namespace {
 
 // Alpha of the black laid over a dimmed picture: its content stays readable, plainly not current.
 constexpr int kDimmedShade = 150;
+// A press that moves less than this many pixels is a click.
+constexpr int kDragThreshold = 4;
+// The overview of a zoomed picture: a fifth of the view's width, at most 160 pixels.
+constexpr int kOverviewDivisor = 5;
+constexpr int kOverviewMaxWidth = 160;
+constexpr int kOverviewMargin = 6;
 
 QColor FromColourRef(uint32_t colour)
 {
@@ -304,6 +311,10 @@ void CCamera::DrawFrame(QPainter& painter)
         !FrameSizeFits(feed.frame.width, feed.frame.height)) {
         return;
     }
+    if (IsZoomed(zoom)) {
+        DrawZoomedFrame(painter, fw, fh);
+        return;
+    }
     const DecodedFrame& shown = feed.shown;
     if (feed.shownReady && static_cast<int>(shown.width) == dw && static_cast<int>(shown.height) == dh) {
         // Converted to this size where it was decoded: only copied here.
@@ -329,6 +340,58 @@ void CCamera::DrawFrame(QPainter& painter)
     painter.restore();
 }
 
+void CCamera::DrawZoomedFrame(QPainter& painter, int fw, int fh)
+{
+    // The recording's own pixels, each drawn as a block: no smoothing while zoomed.
+    const QImage picture(feed.frame.pixels, fw, fh, static_cast<qsizetype>(fw) * 3, QImage::Format_BGR888);
+    const bool topDown = feed.frame.codec == kVideoCodecMpeg4 || feed.frame.codec == kVideoCodecH264;
+    const ZoomRegion region = VisibleRegion(zoom, fw, fh);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setClipRect(imageRect);
+    if (topDown) {
+        painter.drawImage(QRectF(imageRect), picture, QRectF(region.x, region.y, region.width, region.height));
+    } else {
+        // Bottom row first: the region's rows stand from the other end, drawn upside down.
+        painter.translate(imageRect.x(), imageRect.y() + imageRect.height());
+        painter.scale(1.0, -1.0);
+        painter.drawImage(QRectF(0, 0, imageRect.width(), imageRect.height()), picture,
+                          QRectF(region.x, fh - region.y - region.height, region.width, region.height));
+    }
+    painter.restore();
+    DrawZoomOverview(painter);
+}
+
+void CCamera::DrawZoomOverview(QPainter& painter)
+{
+    const int fw = static_cast<int>(feed.frame.width);
+    const int fh = static_cast<int>(feed.frame.height);
+    const int width = std::min(imageRect.width() / kOverviewDivisor, kOverviewMaxWidth);
+    const int height = fw > 0 ? width * fh / fw : 0;
+    if (width < 16 || height < 8) {
+        return;   // a view too small to hold it
+    }
+    const QRect box(imageRect.right() - width - kOverviewMargin, imageRect.bottom() - height - kOverviewMargin, width,
+                    height);
+    // The picture as the view would show it whole: its display-size copy when there is one.
+    const DecodedFrame& shown = feed.shownReady ? feed.shown : feed.frame;
+    const int sw = static_cast<int>(shown.width);
+    const int sh = static_cast<int>(shown.height);
+    const QImage picture(shown.pixels, sw, sh, static_cast<qsizetype>(sw) * 3, QImage::Format_BGR888);
+    const bool topDown = feed.shownReady || feed.frame.codec == kVideoCodecMpeg4 || feed.frame.codec == kVideoCodecH264;
+    painter.save();
+    painter.drawImage(box, topDown ? picture : picture.mirrored(false, true));
+    const ZoomRegion region = VisibleRegion(zoom, fw, fh);
+    const QRectF visible(box.x() + region.x * width / fw, box.y() + region.y * height / fh, region.width * width / fw,
+                         region.height * height / fh);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box.adjusted(-1, -1, 0, 0));
+    painter.setPen(QPen(QColor(0xF2, 0xB1, 0x3A), 2));
+    painter.drawRect(visible);
+    painter.restore();
+}
+
 void CCamera::DrawTitleBar(QPainter& painter)
 {
     const int W = width();
@@ -337,7 +400,10 @@ void CCamera::DrawTitleBar(QPainter& painter)
     painter.setFont(font());
     painter.setPen(Qt::white);
     painter.setBackgroundMode(Qt::TransparentMode);
-    const QString titleText = QString::fromStdString(title);
+    QString titleText = QString::fromStdString(title);
+    if (IsZoomed(zoom)) {
+        titleText += QStringLiteral("%1Zoom %2x").arg(titleText.isEmpty() ? QString() : QStringLiteral(" ")).arg(zoom.factor, 0, 'f', 1);
+    }
     painter.drawText(FromEdges(1, 1, std::min(W, 9 * static_cast<int>(titleText.size())), kTitleBarHeight),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, titleText);
     const QString captionText = QString::fromLatin1(feed.caption);
@@ -381,10 +447,70 @@ void CCamera::DrawOverlayText(QPainter& painter)
 
 void CCamera::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && grid != nullptr) {
-        grid->SelectView(viewIndex);
+    if (event->button() == Qt::LeftButton) {
+        leftPressed = true;
+        dragging = false;
+        pressAt = event->position().toPoint();
+        dragAt = pressAt;
     }
     QWidget::mousePressEvent(event);
+}
+
+void CCamera::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (leftPressed && !dragging && (at - pressAt).manhattanLength() >= kDragThreshold) {
+        dragging = true;
+    }
+    if (dragging && IsZoomed(zoom) && imageRect.width() > 0 && imageRect.height() > 0) {
+        // The picture follows the hand.
+        PanView(zoom, -static_cast<double>(at.x() - dragAt.x()) / imageRect.width(),
+                -static_cast<double>(at.y() - dragAt.y()) / imageRect.height());
+        update();
+    }
+    dragAt = at;
+    QWidget::mouseMoveEvent(event);
+}
+
+void CCamera::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A click selects the view; a drag only pans.
+    if (event->button() == Qt::LeftButton && leftPressed && !dragging && grid != nullptr) {
+        grid->SelectView(viewIndex);
+    }
+    if (event->button() == Qt::LeftButton) {
+        leftPressed = false;
+        dragging = false;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void CCamera::wheelEvent(QWheelEvent* event)
+{
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches == 0.0 || imageRect.width() <= 0 || imageRect.height() <= 0) {
+        event->ignore();
+        return;
+    }
+    // Around the pointer, or the nearest point of the picture to it.
+    const QPointF at = event->position();
+    const double x = std::clamp((at.x() - imageRect.x()) / imageRect.width(), 0.0, 1.0);
+    const double y = std::clamp((at.y() - imageRect.y()) / imageRect.height(), 0.0, 1.0);
+    ZoomViewAround(zoom, x, y, std::pow(kZoomStep, notches));
+    update();
+    event->accept();
+}
+
+void CCamera::ZoomBy(double step)
+{
+    ZoomViewAround(zoom, 0.5, 0.5, step);
+    update();
+}
+
+void CCamera::ResetZoom()
+{
+    zoom = ViewZoom{};
+    update();
 }
 
 void CCamera::contextMenuEvent(QContextMenuEvent* event)
@@ -402,7 +528,7 @@ void CCamera::mouseDoubleClickEvent(QMouseEvent* event)
     QWidget::mouseDoubleClickEvent(event);
 }
 
-int32_t CCamera::Snapshot()
+int32_t CCamera::Snapshot(bool zoomedRegion)
 {
     // The name comes from the moment of the request, not from the frame.
     const std::string name = ProposeSnapshotName(time(nullptr), title);
@@ -423,11 +549,11 @@ int32_t CCamera::Snapshot()
         return 0;
     }
     snapshotPath = path;
-    SaveSnapshot();
+    SaveSnapshot(zoomedRegion);
     return 0;
 }
 
-int32_t CCamera::SaveSnapshot()
+int32_t CCamera::SaveSnapshot(bool zoomedRegion)
 {
     // A copy taken under the lock: the playback thread may still be decoding into the frame
     // until it reaches its next wait.
@@ -441,7 +567,12 @@ int32_t CCamera::SaveSnapshot()
         if (feed.frame.pixels != nullptr && FrameSizeFits(feed.frame.width, feed.frame.height)) {
             frameWidth = feed.frame.width;
             frameHeight = feed.frame.height;
-            pixels.assign(feed.frame.pixels, feed.frame.pixels + static_cast<size_t>(frameWidth) * frameHeight * 3);
+            if (zoomedRegion && IsZoomed(zoom)) {
+                CopyVisiblePixels(&pixels, &frameWidth, &frameHeight);
+            } else {
+                pixels.assign(feed.frame.pixels,
+                              feed.frame.pixels + static_cast<size_t>(frameWidth) * frameHeight * 3);
+            }
         }
         codec = feed.frame.codec;
         captionText = feed.caption;
@@ -475,4 +606,26 @@ int32_t CCamera::SaveSnapshot()
         ShowWarningMessage(this, SnapshotFileErrorText(written, snapshotPath));
     }
     return 0;
+}
+
+void CCamera::CopyVisiblePixels(std::vector<uint8_t>* pixels, uint32_t* width, uint32_t* height) const
+{
+    const auto fw = static_cast<int32_t>(feed.frame.width);
+    const auto fh = static_cast<int32_t>(feed.frame.height);
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t w = 0;
+    int32_t h = 0;
+    VisiblePixels(zoom, fw, fh, &x, &y, &w, &h);
+    // The region keeps the frame's own row order: a bottom-up frame holds its rows from the other end.
+    const bool topDown = feed.frame.codec == kVideoCodecMpeg4 || feed.frame.codec == kVideoCodecH264;
+    const int32_t firstRow = topDown ? y : fh - y - h;
+    const size_t rowBytes = static_cast<size_t>(w) * 3;
+    pixels->resize(rowBytes * static_cast<size_t>(h));
+    for (int32_t row = 0; row < h; ++row) {
+        const uint8_t* from = feed.frame.pixels + (static_cast<size_t>(firstRow + row) * fw + x) * 3;
+        std::copy(from, from + rowBytes, pixels->data() + rowBytes * static_cast<size_t>(row));
+    }
+    *width = static_cast<uint32_t>(w);
+    *height = static_cast<uint32_t>(h);
 }

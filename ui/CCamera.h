@@ -13,9 +13,11 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "playback/DecodeQueue.h"
 #include "playback/StepView.h"
+#include "ui/ViewZoom.h"
 #include "ui/WindowHandle.h"
 #include "video/CameraFeed.h"
 
@@ -75,10 +77,19 @@ public:
     void ShowDimmed(bool dimmed) override;
 
     // The SnapShot button on this view: proposes a name, asks for the path and saves. Returns 0.
-    int32_t Snapshot();
-    // Saves the frame with its caption at `snapshotPath`: JPEG for JPEG channels, else BMP.
-    // Returns 0; failures are told to the user.
-    int32_t SaveSnapshot();
+    // With `zoomedRegion`, "Save zoomed region…": the part of the frame the zoom shows.
+    int32_t Snapshot(bool zoomedRegion = false);
+    // Saves the frame (or with `zoomedRegion` the part the zoom shows, in the frame's own pixels)
+    // with its caption at `snapshotPath`: JPEG for JPEG channels, else BMP. Returns 0; failures
+    // are told to the user.
+    int32_t SaveSnapshot(bool zoomedRegion = false);
+
+    // Digital zoom, on the user-interface thread: the wheel zooms around the pointer, a drag pans,
+    // these zoom around the centre (by `step`, 1.25 a notch) and back to the whole picture. None
+    // of them touches playback.
+    void ZoomBy(double step);
+    void ResetZoom();
+    const ViewZoom& Zoom() const { return zoom; }
 
     // The frame, caption and overlay state (the feed's lock guards them).
     CameraFeed feed;
@@ -100,7 +111,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
     // DecodeQueue: one video packet, on a worker of the pool.
@@ -115,6 +129,13 @@ private:
     const Event* PlaybackStop() const;
     FeedSettings CurrentFeedSettings() const;
     void DrawFrame(QPainter& painter);
+    // The visible rectangle of the frame, in the frame's own pixels, over the picture's place.
+    void DrawZoomedFrame(QPainter& painter, int frameWidth, int frameHeight);
+    // While zoomed: the whole picture, small, in a corner, with the visible rectangle on it.
+    void DrawZoomOverview(QPainter& painter);
+    // The frame's pixels the zoom shows, whole pixels, in the frame's own row order. Under the
+    // feed's lock.
+    void CopyVisiblePixels(std::vector<uint8_t>* pixels, uint32_t* width, uint32_t* height) const;
     void DrawTitleBar(QPainter& painter);
     void DrawOverlayText(QPainter& painter);
 
@@ -123,4 +144,11 @@ private:
     MessageWindow* repaintWindow = nullptr;   // a child of the view
     // A step's position report waits until the feed's lock is given back: painting needs it.
     bool stepReportPending = false;
+    ViewZoom zoom;
+    // A left press: where, and whether it has moved far enough to be a drag (which pans) rather
+    // than a click (which selects the view).
+    bool leftPressed = false;
+    bool dragging = false;
+    QPoint pressAt;
+    QPoint dragAt;
 };

@@ -28,6 +28,12 @@ void SaveSnapshot(CCamera* view)
     view->grid->SnapshotSelected();
 }
 
+void SaveZoomedRegion(CCamera* view)
+{
+    view->grid->SelectView(view->viewIndex);
+    view->Snapshot(true);
+}
+
 void ExportChannelOf(CCamera* view)
 {
     const std::string caption = view->feed.Caption();
@@ -61,9 +67,16 @@ void FillCameraContextMenu(CCamera* view, QMenu* menu)
     QAction* snapshot = menu->addAction(QStringLiteral("Save snapshot…"));
     snapshot->setEnabled(view->grid != nullptr);
     QObject::connect(snapshot, &QAction::triggered, view, [view] { SaveSnapshot(view); });
+    QAction* zoomed = menu->addAction(QStringLiteral("Save zoomed region…"));
+    zoomed->setEnabled(view->grid != nullptr && IsZoomed(view->Zoom()));
+    QObject::connect(zoomed, &QAction::triggered, view, [view] { SaveZoomedRegion(view); });
     QAction* exportChannel = menu->addAction(QStringLiteral("Export channel…"));
     exportChannel->setEnabled(ChannelOfView(view) >= 0 && !view->grid->dialog->MediaPath().empty());
     QObject::connect(exportChannel, &QAction::triggered, view, [view] { ExportChannelOf(view); });
+    QAction* resetZoom = menu->addAction(QStringLiteral("Reset zoom"));
+    resetZoom->setEnabled(IsZoomed(view->Zoom()));
+    resetZoom->setShortcut(QKeySequence(Qt::Key_0));
+    QObject::connect(resetZoom, &QAction::triggered, view, [view] { view->ResetZoom(); });
     // The window's own items stay within reach where the views cover the window.
     if (view->grid != nullptr && view->grid->dialog != nullptr) {
         CameraWindowOwner* owner = view->grid->dialog;

@@ -11,8 +11,9 @@ class QMenu;
 // Shows the menu at `at` (screen coordinates) and runs the chosen command. Always true: a view
 // always has its menu.
 bool ShowCameraContextMenu(CCamera* view, const QPoint& at);
-// Fills `menu` with the view's commands: "Save snapshot…" and "Export channel…" (the latter only
-// enabled when the view shows a channel of a recording).
+// Fills `menu` with the view's commands: "Save snapshot…", "Save zoomed region…" (enabled while the
+// view is zoomed), "Export channel…" (enabled when the view shows a channel of a recording) and
+// "Reset zoom"; then the window's own items.
 void FillCameraContextMenu(CCamera* view, QMenu* menu);
 // The channel number shown by the view, or -1.
 int32_t ChannelOfView(const CCamera* view);

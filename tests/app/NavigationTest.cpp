@@ -319,6 +319,17 @@ TEST_F(NavigationTest, EveryKeyReachesItsCommand)
     EXPECT_EQ(dlg->m_wndCameraWindow.singleView.load(), 0);
     EXPECT_TRUE(dlg->isVisible());
 
+    // The selected view's zoom: Ctrl with + (or =) and -, and 0 back to the whole picture; the
+    // speed stays.
+    QTest::keyClick(window, Qt::Key_Equal, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(View(0)->Zoom().factor, kZoomStep * kZoomStep);
+    QTest::keyClick(window, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(View(0)->Zoom().factor, kZoomStep);
+    QTest::keyClick(window, Qt::Key_0);
+    EXPECT_FALSE(IsZoomed(View(0)->Zoom()));
+    EXPECT_EQ(dlg->m_comboSpeed->currentIndex(), 1);
+
     QTest::keyClick(window, Qt::Key_F11);
     EXPECT_TRUE(WaitUntil([&] { return dlg->isFullScreen(); }));
     QTest::keyClick(window, Qt::Key_F11);

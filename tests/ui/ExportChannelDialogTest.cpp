@@ -85,14 +85,17 @@ TEST_F(ExportChannelDialogTest, MenuOffersExportOnlyForAViewWithAChannel)
     for (int32_t index : {0, 1, 3}) {
         QMenu menu;
         FillCameraContextMenu(dialog.grid.View(index), &menu);
-        // The two commands, a separator, the window's timeline, events and about items.
-        ASSERT_EQ(menu.actions().size(), 6);
-        EXPECT_EQ(menu.actions()[3]->text(), QStringLiteral("Show timeline"));
-        EXPECT_EQ(menu.actions()[4]->text(), QStringLiteral("Show events"));
-        EXPECT_EQ(menu.actions()[5]->text(), QStringLiteral("&About KvrPlayer..."));
+        // The view's four commands, a separator, the window's timeline, events and about items.
+        ASSERT_EQ(menu.actions().size(), 8);
         EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("Save snapshot…"));
-        EXPECT_EQ(menu.actions()[1]->text(), QStringLiteral("Export channel…"));
-        EXPECT_EQ(menu.actions()[1]->isEnabled(), index < 2) << index;
+        EXPECT_EQ(menu.actions()[1]->text(), QStringLiteral("Save zoomed region…"));
+        EXPECT_EQ(menu.actions()[2]->text(), QStringLiteral("Export channel…"));
+        EXPECT_EQ(menu.actions()[3]->text(), QStringLiteral("Reset zoom"));
+        EXPECT_EQ(menu.actions()[5]->text(), QStringLiteral("Show timeline"));
+        EXPECT_EQ(menu.actions()[6]->text(), QStringLiteral("Show events"));
+        EXPECT_EQ(menu.actions()[7]->text(), QStringLiteral("&About KvrPlayer..."));
+        EXPECT_EQ(menu.actions()[2]->isEnabled(), index < 2) << index;
+        EXPECT_FALSE(menu.actions()[1]->isEnabled());   // not zoomed
         EXPECT_EQ(ChannelOfView(dialog.grid.View(index)), index < 2 ? index : -1);
     }
 }
