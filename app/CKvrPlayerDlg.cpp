@@ -280,7 +280,8 @@ void CKvrPlayerDlg::OnSize(int width, int height)
     const int H = height;
     // The timeline takes its height from the grid and the events panel its width; the controls
     // keep their places.
-    const int timeline = TimelineHeight();
+    // A window too short for both gives the strip what there is, never the controls' room.
+    const int timeline = std::min(TimelineHeight(), std::max(0, H - 90));
     const int events = EventsWidth();
     const int gridHeight = std::max(0, H - 90 - timeline);
     const int gridWidth = std::max(0, W - 10 - (events > 0 ? events + 5 : 0));

@@ -193,6 +193,9 @@ private:
     void UpdatePlayhead();
     // The strip's height while shown, 0 while hidden.
     int TimelineHeight() const;
+    // The cameras the views show: the recording's channels that have a view (all views while no
+    // recording is open).
+    int32_t CameraCount() const;
     // The events panel made, its setting read, its signals and keys wired; its index started with
     // the timeline's summary; the timeline's marks drawn from it.
     void SetUpEvents();
@@ -208,6 +211,7 @@ private:
     DialogBaseUnits m_baseUnits{0, 0};
     std::string m_strTimelineMedia;   // the recording the timeline and the events were read from
     int32_t m_lastEvent = -1;         // the event last gone to, for the next one at the same time
+    int64_t m_lastEventFrom = -1;     // the instant shown when it was asked for
     MessageWindow* m_pMessageWindow = nullptr;
     WindowHandle m_hWnd;
     QAction* m_pAboutAction = nullptr;

@@ -61,8 +61,7 @@ void CKvrPlayerDlg::LoadEvents()
     }
     // The cameras in the grid's order: view i shows the i-th channel of the sorted list.
     const MediaFileMng& recording = handler->mediaFileMng;
-    const int32_t views = std::min(recording.channelCount, m_wndCameraWindow.viewCount.load());
-    std::vector<int32_t> cameras(recording.channels, recording.channels + std::max(views, 0));
+    std::vector<int32_t> cameras(recording.channels, recording.channels + CameraCount());
     m_events->Load(m_strMediaPath, m_strIndexPath, std::move(cameras));
 }
 
@@ -104,21 +103,19 @@ void CKvrPlayerDlg::OnAdjacentEvent(int32_t direction, bool selectedCamera)
     const int64_t time = handler->shownTime.load();
     int32_t event = -1;
     const auto count = static_cast<int32_t>(index->events.size());
-    if (m_lastEvent >= 0 && m_lastEvent < count && index->events[static_cast<size_t>(m_lastEvent)].first == time) {
-        // Standing on the event last gone to: events that begin at the same instant come in the
-        // index's order, one after another.
+    // Standing on the event last gone to, or still on the way there (a key pressed again before
+    // the views have moved): the events come in the index's order, those that begin at the same
+    // instant one after another.
+    const bool fromLast = m_lastEvent >= 0 && m_lastEvent < count &&
+                          (index->events[static_cast<size_t>(m_lastEvent)].first == time || m_lastEventFrom == time);
+    if (fromLast) {
         for (int32_t i = m_lastEvent + direction; i >= 0 && i < count; i += direction) {
-            const RecordingEvent& candidate = index->events[static_cast<size_t>(i)];
-            if (candidate.first != time) {
-                break;
-            }
-            if (channel < 0 || candidate.channelNumber == channel) {
+            if (channel < 0 || index->events[static_cast<size_t>(i)].channelNumber == channel) {
                 event = i;
                 break;
             }
         }
-    }
-    if (event < 0) {
+    } else {
         event = AdjacentEvent(*index, time, direction, channel);
     }
     if (event >= 0) {
@@ -136,6 +133,7 @@ void CKvrPlayerDlg::SeekToEvent(int32_t event)
     }
     const RecordingEvent& chosen = index->events[static_cast<size_t>(event)];
     m_lastEvent = event;
+    m_lastEventFrom = handler->shownTime.load();
     handler->RequestSyncSeek(chosen.firstRecord, chosen.first, true);
     m_wndCameraWindow.ResetOverlays();
     m_pPlaybackEngine->controlThread->ResumeThread();

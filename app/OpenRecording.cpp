@@ -43,6 +43,9 @@ void CKvrPlayerDlg::OpenRecording(const std::string& path)
     m_strMediaPath = mediaPath;
     m_strIndexPath = IndexPathFor(mediaPath);
     StopPlaybackThread();
+    // Opened anew (it may have grown since): its summary and events are read again. Only Play
+    // after Stop keeps them.
+    m_strTimelineMedia.clear();
     StartPlayback();
 }
 

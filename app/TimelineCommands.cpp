@@ -3,6 +3,7 @@
 // playhead following the position reports, and the marked range's keys.
 #include <QSettings>
 #include <QShortcut>
+#include <algorithm>
 
 #include "app/CKvrPlayerDlg.h"
 #include "playback/PlaybackEngine.h"
@@ -59,7 +60,17 @@ int CKvrPlayerDlg::TimelineHeight() const
     if (m_timeline == nullptr || !m_bTimelineShown) {
         return 0;
     }
-    return TimelineStrip::PreferredHeight(m_wndCameraWindow.viewCount.load());
+    return TimelineStrip::PreferredHeight(CameraCount());
+}
+
+int32_t CKvrPlayerDlg::CameraCount() const
+{
+    const int32_t views = m_wndCameraWindow.viewCount.load();
+    const QelSmartHandler* handler = HandlerOf(m_pPlaybackEngine);
+    if (m_bOpened == 0 || handler == nullptr) {
+        return views;
+    }
+    return std::max(std::min(handler->mediaFileMng.channelCount, views), 0);
 }
 
 void CKvrPlayerDlg::LoadTimeline()
@@ -71,7 +82,7 @@ void CKvrPlayerDlg::LoadTimeline()
     const bool same = m_strTimelineMedia == m_strMediaPath;
     m_strTimelineMedia = m_strMediaPath;
     if (!same || m_timeline->Summary() == nullptr) {
-        m_timeline->Load(m_strMediaPath, m_strIndexPath, m_wndCameraWindow.viewCount.load());
+        m_timeline->Load(m_strMediaPath, m_strIndexPath, CameraCount());
     }
     if (!same || m_events->Index() == nullptr) {
         LoadEvents();

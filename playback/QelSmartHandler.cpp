@@ -82,7 +82,9 @@ int32_t QelSmartHandler::Run(QelSmartControlThread* control)
             if (result > 0 && read) {
                 // Only this thread writes the count: a plain store, not a locked add.
                 readCount.store(readCount.load(kRelaxed) + 1, kRelaxed);
-                if (const int64_t time = PacketWallClock(packetBuffer); time >= 0) {
+                // A seek's own read comes back to the record of the instant it has shown: the
+                // instant stands.
+                if (const int64_t time = PacketWallClock(packetBuffer); time >= 0 && mode != kPlaySeek) {
                     shownTime.store(time, kRelaxed);
                 }
                 Deliver(mode, speedIndex.load(kRelaxed));
@@ -232,10 +234,16 @@ int32_t QelSmartHandler::ExactStep(const NavigationRequest& request)
     }
     // Set before the picture is shown: the view reports it as the position.
     currentIndex.store(target, kRelaxed);
-    if (int64_t time = -1; RecordWallClock(mediaFileMng, target, &time) == 0 && time >= 0) {
-        shownTime.store(time, kRelaxed);
+    // The picture's time, in place before its position is reported; given back if it cannot be shown.
+    int64_t time = -1;
+    if (RecordWallClock(mediaFileMng, target, &time) != 0) {
+        time = -1;
     }
+    const int64_t before = shownTime.exchange(time, kRelaxed);
     const int32_t result = ShowExactRecord(view, request.viewIndex, target, true);
+    if (result <= 0) {
+        shownTime.store(before, kRelaxed);
+    }
     view->ShowDimmed(false);
     return result;
 }
@@ -394,9 +402,7 @@ int32_t QelSmartHandler::SyncSeek(const NavigationRequest& request)
     if (result > 0) {
         readCount.store(readCount.load(kRelaxed) + 1, kRelaxed);
     }
-    if (instant >= 0) {
-        shownTime.store(instant, kRelaxed);
-    }
+    shownTime.store(instant, kRelaxed);
     if (stepViews != nullptr) {
         stepViews->ShowPosition(position);
     }

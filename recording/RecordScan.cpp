@@ -13,13 +13,17 @@ namespace {
 constexpr int64_t kHeaderBytes = sizeof(PacketHeader);
 
 // Fills the window from `at` on until it holds at least `needed` bytes, growing it for a span
-// longer than it. False when the file ends first.
+// longer than it. A whole window is read only where the packets lie close together (the last
+// refill was less than a window before): for large pictures only the bytes needed are read, so a
+// scan never reads the pictures themselves. False when the file ends first.
 bool RefillWindow(RecordScan& scan, int64_t at, int64_t needed)
 {
     if (static_cast<int64_t>(scan.window.size()) < needed) {
         scan.window.resize(static_cast<size_t>(needed));
     }
-    const auto capacity = static_cast<int64_t>(scan.window.size());
+    const bool dense = scan.lastRefill >= 0 && at > scan.lastRefill && at - scan.lastRefill < kScanWindowBytes;
+    scan.lastRefill = at;
+    const auto capacity = dense ? static_cast<int64_t>(scan.window.size()) : needed;
     scan.windowStart = at;
     scan.windowLength = 0;
     while (scan.windowLength < needed) {

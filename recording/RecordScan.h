@@ -33,6 +33,7 @@ struct RecordScan {
     std::vector<uint8_t> window = std::vector<uint8_t>(kScanWindowBytes);
     int64_t windowStart = 0;
     int64_t windowLength = 0;
+    int64_t lastRefill = -1;    // where the window was last filled from
 };
 
 // Opens both files for reading. 0, or kMediaOpenFailed.

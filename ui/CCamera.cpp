@@ -99,6 +99,7 @@ int32_t CCamera::CreateViewWindow(CCameraWindow* parentGrid)
     setParent(parentGrid);
     setObjectName(QStringLiteral("Camera"));
     hasWindow = true;
+    zoom = ViewZoom{};
     // Without queue buffers the view decodes on the playback thread, as it is handed packets.
     AllocateQueue();
     const int32_t result = feed.Create();
@@ -267,6 +268,8 @@ void CCamera::ShowDimmed(bool dim)
 void CCamera::Reset()
 {
     dimmed = false;
+    // The next picture may be another camera's: it starts whole.
+    zoom = ViewZoom{};
     feed.Reset();
     if (hasWindow) {
         update();
@@ -380,7 +383,15 @@ void CCamera::DrawZoomOverview(QPainter& painter)
     const QImage picture(shown.pixels, sw, sh, static_cast<qsizetype>(sw) * 3, QImage::Format_BGR888);
     const bool topDown = feed.shownReady || feed.frame.codec == kVideoCodecMpeg4 || feed.frame.codec == kVideoCodecH264;
     painter.save();
-    painter.drawImage(box, topDown ? picture : picture.mirrored(false, true));
+    if (topDown) {
+        painter.drawImage(box, picture);
+    } else {
+        painter.save();
+        painter.translate(box.x(), box.y() + box.height());
+        painter.scale(1.0, -1.0);
+        painter.drawImage(QRect(0, 0, box.width(), box.height()), picture);
+        painter.restore();
+    }
     const ZoomRegion region = VisibleRegion(zoom, fw, fh);
     const QRectF visible(box.x() + region.x * width / fw, box.y() + region.y * height / fh, region.width * width / fw,
                          region.height * height / fh);
@@ -474,8 +485,8 @@ void CCamera::mouseMoveEvent(QMouseEvent* event)
 
 void CCamera::mouseReleaseEvent(QMouseEvent* event)
 {
-    // A click selects the view; a drag only pans.
-    if (event->button() == Qt::LeftButton && leftPressed && !dragging && grid != nullptr) {
+    // A click selects the view; a drag over a zoomed picture only pans.
+    if (event->button() == Qt::LeftButton && leftPressed && (!dragging || !IsZoomed(zoom)) && grid != nullptr) {
         grid->SelectView(viewIndex);
     }
     if (event->button() == Qt::LeftButton) {

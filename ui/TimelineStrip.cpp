@@ -29,6 +29,15 @@ const QColor kRange(0xff, 0xff, 0xff, 0x38);
 const QColor kRangeEdge(0xff, 0xff, 0xff, 0xa0);
 const QColor kPlayhead(0xe8, 0x3c, 0x3c);
 
+// The pixel column of a time, rounded down (or up), held a few pixels beyond the strip's edges: a
+// time weeks away at the narrowest zoom stands billions of pixels off.
+int32_t ColumnOf(const TimelineScale& scale, int64_t time, bool up)
+{
+    const double x = TimelinePixelOf(scale, time);
+    const double held = std::clamp(up ? std::ceil(x) : std::floor(x), -8.0, scale.width + 8.0);
+    return static_cast<int32_t>(held);
+}
+
 // Draws the runs between the strip's edges in one row, joining runs that meet within a pixel so a
 // lane costs at most a rectangle per column, whatever the recording holds.
 void DrawRuns(QPainter& painter, const TimelineScale& scale, const std::vector<FootageRun>& runs, int32_t top,
@@ -38,9 +47,9 @@ void DrawRuns(QPainter& painter, const TimelineScale& scale, const std::vector<F
     int32_t pendingLeft = 0;
     int32_t pendingRight = -1;
     for (size_t i = FirstRunFrom(runs, scale.viewFirst); i < runs.size() && runs[i].first <= viewLast; ++i) {
-        const int32_t left = std::max(static_cast<int32_t>(std::floor(TimelinePixelOf(scale, runs[i].first))), 0);
+        const int32_t left = std::max(ColumnOf(scale, runs[i].first, false), 0);
         const int32_t right =
-            std::min(std::max(static_cast<int32_t>(std::ceil(TimelinePixelOf(scale, runs[i].last))), left + 1),
+            std::min(std::max(ColumnOf(scale, runs[i].last, true), left + 1),
                      scale.width);
         if (left <= pendingRight) {
             pendingRight = std::max(pendingRight, right);
@@ -311,8 +320,9 @@ void TimelineStrip::SeekTo(double x, bool exact)
     if (summary == nullptr || summary->first < 0) {
         return;
     }
-    const int64_t time = std::clamp(TimelineTimeAt(scale, std::clamp(x, 0.0, static_cast<double>(width()))),
-                                    scale.wholeFirst, scale.wholeLast);
+    // The time of the pixel column pointed at (positions may come with a hair of rounding).
+    const double column = std::clamp(std::round(x), 0.0, static_cast<double>(width()));
+    const int64_t time = std::clamp(TimelineTimeAt(scale, column), scale.wholeFirst, scale.wholeLast);
     playhead = time;
     update();
     emit seekRequested(time, exact);
@@ -436,7 +446,7 @@ void TimelineStrip::DrawRuler(QPainter& painter) const
     if (minor > 0 && minor / perPixel >= 6.0) {
         for (int64_t t = FirstRulerTick(scale.viewFirst, {minor, step.kind}); t <= scale.viewFirst + scale.viewSpan;
              t += minor) {
-            const int x = static_cast<int>(std::lround(TimelinePixelOf(scale, t)));
+            const int x = ColumnOf(scale, t, false);
             painter.drawLine(x, kTimelineRulerHeight - 3, x, kTimelineRulerHeight - 1);
         }
     }
@@ -446,7 +456,7 @@ void TimelineStrip::DrawRuler(QPainter& painter) const
     char label[32] = {};
     for (int64_t t = FirstRulerTick(scale.viewFirst, step); t <= scale.viewFirst + scale.viewSpan;
          t += step.hundredths) {
-        const int x = static_cast<int>(std::lround(TimelinePixelOf(scale, t)));
+        const int x = ColumnOf(scale, t, false);
         painter.setPen(kTick);
         painter.drawLine(x, kTimelineRulerHeight - 6, x, height());
         FormatRulerLabel(t, step.kind, label, sizeof label);
@@ -496,8 +506,8 @@ void TimelineStrip::DrawMarks(QPainter& painter) const
         if (mark.lane < 0 || mark.lane >= laneCount || mark.last < scale.viewFirst) {
             continue;
         }
-        const int left = std::max(static_cast<int>(std::floor(TimelinePixelOf(scale, mark.first))), 0);
-        const int right = std::min(std::max(static_cast<int>(std::ceil(TimelinePixelOf(scale, mark.last))),
+        const int left = std::max(ColumnOf(scale, mark.first, false), 0);
+        const int right = std::min(std::max(ColumnOf(scale, mark.last, true),
                                             left + kMarkWidth),
                                    scale.width + kMarkWidth);
         const size_t at = static_cast<size_t>(mark.lane);
@@ -517,8 +527,8 @@ void TimelineStrip::DrawMarks(QPainter& painter) const
 void TimelineStrip::DrawRangeAndPlayhead(QPainter& painter) const
 {
     if (markFrom >= 0) {
-        const int left = static_cast<int>(std::floor(TimelinePixelOf(scale, markFrom)));
-        const int right = std::max(static_cast<int>(std::ceil(TimelinePixelOf(scale, markTo))), left + 1);
+        const int left = ColumnOf(scale, markFrom, false);
+        const int right = std::max(ColumnOf(scale, markTo, true), left + 1);
         painter.fillRect(left, 0, right - left, height(), kRange);
         painter.setPen(kRangeEdge);
         painter.drawLine(left, 0, left, height());

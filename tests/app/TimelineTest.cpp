@@ -114,8 +114,11 @@ TEST_F(TimelineTest, ClickSeeksEveryViewToTheTimeOfThePixel)
             SCOPED_TRACE("zoom " + std::to_string(notches) + ", x " + std::to_string(x));
             const int64_t pixelTime = TimelineTimeAt(Strip()->scale, x);
             ASSERT_TRUE(ClickStrip(x));
-            const int64_t instant = Strip()->Playhead();
-            EXPECT_LE(std::llabs(instant - pixelTime), TimelineHundredthsPerPixel(Strip()->scale));
+            // The instant every view was brought to is the pixel's own time, and the playhead
+            // stands there (not on a picture's time before it).
+            const int64_t instant = Handler()->shownTime.load();
+            EXPECT_EQ(instant, pixelTime);
+            EXPECT_EQ(Strip()->Playhead(), pixelTime);
             // Every view shows its channel's last picture at or before the instant.
             int32_t lastRecord = -1;
             for (int32_t c = 1; c <= static_cast<int32_t>(channels.size()); ++c) {
@@ -131,8 +134,6 @@ TEST_F(TimelineTest, ClickSeeksEveryViewToTheTimeOfThePixel)
                 EXPECT_EQ(View(c - 1)->dimmed.load(), instant - TimeOf(mixed, static_cast<size_t>(shown)) > 200);
             }
             EXPECT_EQ(dlg->m_sliderPosition->value(), lastRecord);
-            // The playhead stays at the instant clicked, not at the picture's own time.
-            EXPECT_EQ(Strip()->Playhead(), instant);
         }
     }
 }

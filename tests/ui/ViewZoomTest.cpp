@@ -18,6 +18,7 @@
 #include "ui/SnapshotImage.h"
 #include "ui/ViewZoom.h"
 #include "video/SnapshotBmp.h"
+#include "video/SnapshotJpeg.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST_F(ViewZoomTest, ThePixelUnderThePointerIsThePicturesOwn)
 TEST_F(ViewZoomTest, SavedRegionIsTheCropOfTheFrame)
 {
     TempDir out;
-    for (const VideoCodecId codec : {kVideoCodecH264, kVideoCodecMpeg4}) {
+    for (const VideoCodecId codec : {kVideoCodecH264, kVideoCodecJpeg}) {
         CCamera* view = SingleView(720, 520, true);
         TestDialog::Deliver(view, PictureOf(codec, 704, 480));
         Grab(view);
@@ -151,17 +152,28 @@ TEST_F(ViewZoomTest, SavedRegionIsTheCropOfTheFrame)
         VisiblePixels(view->Zoom(), 704, 480, &x, &y, &w, &h);
         ASSERT_EQ(w, 176);
         ASSERT_EQ(h, 120);
+        // The crop in the frame's own row order: a JPEG frame stores its bottom row first.
+        const bool topDown = codec != kVideoCodecJpeg;
         std::vector<uint8_t> crop;
         for (int32_t row = 0; row < h; ++row) {
-            const uint8_t* from = view->feed.frame.pixels + (static_cast<size_t>(y + row) * 704 + x) * 3;
+            const int32_t frameRow = topDown ? y + row : 480 - y - h + row;
+            const uint8_t* from = view->feed.frame.pixels + (static_cast<size_t>(frameRow) * 704 + x) * 3;
             crop.insert(crop.end(), from, from + static_cast<size_t>(w) * 3);
         }
         std::vector<uint8_t> image;
         ASSERT_EQ(RenderSnapshotImage(crop.data(), 176, 120, codec, view->feed.Caption(), &image), 0);
-        std::vector<uint8_t> expected(static_cast<size_t>(BmpFileSize(176, 120)));
-        ASSERT_GT(BuildBmpFile(expected.data(), static_cast<uint32_t>(expected.size()), image.data(), 176, 120), 0);
+        std::vector<uint8_t> expected;
+        if (topDown) {
+            expected.resize(static_cast<size_t>(BmpFileSize(176, 120)));
+            ASSERT_GT(BuildBmpFile(expected.data(), static_cast<uint32_t>(expected.size()), image.data(), 176, 120), 0);
+        } else {
+            expected.resize(kSnapshotJpegCapacity);
+            const int32_t length = EncodeJpeg(expected.data(), image.data(), 176, 120);
+            ASSERT_GT(length, 0);
+            expected.resize(static_cast<size_t>(length));
+        }
 
-        view->snapshotPath = out.File("region.bmp");
+        view->snapshotPath = out.File(topDown ? "region.bmp" : "region.jpg");
         view->SaveSnapshot(true);
         std::ifstream file(view->snapshotPath, std::ios::binary);
         const std::vector<uint8_t> saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

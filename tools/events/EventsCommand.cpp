@@ -32,7 +32,8 @@ const char kEventsUsage[] =
     "  --json        print one JSON object: every field of every event and the damaged count\n"
     "  --csv         print a header line and one comma-separated row per event\n"
     "\n"
-    "Only standard output is written. Exit status 1 when the recording cannot be read.\n";
+    "No file is written: the list goes to standard output, warnings to standard error. Exit status\n"
+    "1 when the recording cannot be read.\n";
 
 constexpr int64_t kNoTime = -1;
 
