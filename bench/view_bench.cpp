@@ -44,7 +44,10 @@ public:
     }
     ~BenchDialog() override
     {
-        DestroyPlaybackEngine(engine);
+        // As the dialog does: the views no longer find the engine (and its pool) once it is gone.
+        PlaybackEngine* gone = engine;
+        engine = nullptr;
+        DestroyPlaybackEngine(gone);
         grid.Destroy();
     }
     const WindowHandle& OwnerWindow() const override { return messages.Handle(); }
