@@ -1,11 +1,13 @@
 #include "ui/ScanLoader.h"
 
-#include <QMetaObject>
 #include <QTimer>
+
+#include "ui/WindowMessage.h"
 
 namespace {
 
 constexpr int kTickMs = 100;
+constexpr uint32_t WM_SCAN_ENDED = WM_USER + 40;
 
 }  // namespace
 
@@ -36,14 +38,26 @@ void ScanLoader::Start(Scan scan, QObject* receiver, std::function<void()> done,
     progress.total.store(0);
     code = 0;
     ended = false;
+    onDone = std::move(done);
+    if (notices == nullptr && receiver != nullptr) {
+        notices = new MessageWindow(
+            [this](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+                if (onDone) {
+                    onDone();
+                }
+                return 0;
+            },
+            receiver);
+    }
+    // Posting fails harmlessly once the receiver, and with it its message window, is gone.
+    WindowHandle endNotice = notices != nullptr ? notices->Handle() : WindowHandle();
     running.store(true);
-    worker = std::thread([this, scan = std::move(scan), receiver, done = std::move(done)] {
+    worker = std::thread([this, scan = std::move(scan), endNotice] {
         code = scan(&progress);
         const bool cancelled = progress.cancel.load();
         running.store(false);
-        if (!cancelled && receiver != nullptr) {
-            // Runs on the receiver's thread; dropped if the receiver goes before it runs.
-            QMetaObject::invokeMethod(receiver, done, Qt::QueuedConnection);
+        if (!cancelled && endNotice != nullptr) {
+            PostWindowMessage(endNotice, WM_SCAN_ENDED, 0, 0);
         }
     });
 }

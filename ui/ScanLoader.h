@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "recording/ScanProgress.h"
+#include "ui/WindowHandle.h"
 
+class MessageWindow;
 class QTimer;
 
 class ScanLoader {
@@ -59,6 +61,10 @@ private:
     std::thread worker;
     ScanProgress progress;
     QTimer* ticker = nullptr;    // the receiver's child
+    // The scan's notice of its end reaches the receiver's thread through the window messages
+    // every thread of the program uses: a child of the receiver, gone with it.
+    MessageWindow* notices = nullptr;
+    std::function<void()> onDone;   // user-interface thread only
     int32_t code = 0;            // written by the worker before `running` falls
     bool ended = false;          // user-interface thread: a result waits to be taken
     std::atomic<bool> running{false};
