@@ -6,8 +6,11 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QKeySequence>
 #include <QSize>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "app/DialogTemplate.h"
@@ -182,6 +185,8 @@ private:
     void StopPlaybackThread();
     // Key bindings, tooltips, drops and the slider's time tooltip.
     void SetUpNavigation();
+    // Each of `keys`, pressed anywhere in the window, runs `command`.
+    void BindKeys(std::initializer_list<QKeySequence> keys, const std::function<void()>& command);
     void ShowPositionToolTip(const QPoint& globalPos);
     // Open, slider range and thread start shared by OpenRecording and the reopen of Play.
     int32_t StartPlayback();

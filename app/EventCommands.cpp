@@ -2,7 +2,6 @@
 // runs, the next and previous event keys, the seek to an event's first picture (the one
 // synchronised seek), and the events' marks on the timeline's lanes.
 #include <QSettings>
-#include <QShortcut>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -31,16 +30,11 @@ void CKvrPlayerDlg::SetUpEvents()
     connect(m_events, &EventsPanel::adjacentRequested, this, [this](int direction) { OnAdjacentEvent(direction, false); });
     connect(m_events, &EventsPanel::indexReady, this, [this] { ShowEventMarks(); });
 
-    const auto bind = [this](const QKeySequence& key, const std::function<void()>& command) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, command);
-    };
-    bind(QKeySequence(Qt::Key_E), [this] { OnToggleEvents(); });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_Right), [this] { OnAdjacentEvent(1, false); });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_Left), [this] { OnAdjacentEvent(-1, false); });
-    bind(QKeySequence(Qt::ALT | Qt::Key_Right), [this] { OnAdjacentEvent(1, true); });
-    bind(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { OnAdjacentEvent(-1, true); });
+    BindKeys({QKeySequence(Qt::Key_E)}, [this] { OnToggleEvents(); });
+    BindKeys({QKeySequence(Qt::CTRL | Qt::Key_Right)}, [this] { OnAdjacentEvent(1, false); });
+    BindKeys({QKeySequence(Qt::CTRL | Qt::Key_Left)}, [this] { OnAdjacentEvent(-1, false); });
+    BindKeys({QKeySequence(Qt::ALT | Qt::Key_Right)}, [this] { OnAdjacentEvent(1, true); });
+    BindKeys({QKeySequence(Qt::ALT | Qt::Key_Left)}, [this] { OnAdjacentEvent(-1, true); });
 }
 
 void CKvrPlayerDlg::SetEventsShown(bool shown)

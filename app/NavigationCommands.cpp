@@ -69,28 +69,21 @@ void CKvrPlayerDlg::SetUpNavigation()
     }
     setAcceptDrops(true);
 
-    const auto bind = [this](std::initializer_list<QKeySequence> keys, const std::function<void()>& command) {
-        for (const QKeySequence& key : keys) {
-            auto* shortcut = new QShortcut(key, this);
-            shortcut->setContext(Qt::WindowShortcut);
-            connect(shortcut, &QShortcut::activated, this, command);
-        }
-    };
-    bind({QKeySequence(Qt::Key_Space)}, [this] { OnTogglePlay(); });
-    bind({QKeySequence(Qt::Key_Left)}, [this] { OnButtonStepBack(); });
-    bind({QKeySequence(Qt::Key_Right)}, [this] { OnButtonStepForward(); });
-    bind({QKeySequence(Qt::Key_Comma), QKeySequence(Qt::SHIFT | Qt::Key_Left)}, [this] { OnExactStep(-1); });
-    bind({QKeySequence(Qt::Key_Period), QKeySequence(Qt::SHIFT | Qt::Key_Right)}, [this] { OnExactStep(1); });
-    bind({QKeySequence(Qt::CTRL | Qt::Key_O)}, [this] { OnButtonOpen(); });
-    bind({QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { OnButtonSnapShot(); });
-    bind({QKeySequence(Qt::CTRL | Qt::Key_G)}, [this] { OnGoToTime(); });
-    bind({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)}, [this] { OnSpeedStep(1); });
-    bind({QKeySequence(Qt::Key_Minus)}, [this] { OnSpeedStep(-1); });
-    bind({QKeySequence(Qt::Key_M)}, [this] { OnButtonMute(); });
-    bind({QKeySequence(Qt::Key_F11)}, [this] { OnToggleFullScreen(); });
-    bind({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}, [this] { OnZoomView(kZoomStep); });
-    bind({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { OnZoomView(1.0 / kZoomStep); });
-    bind({QKeySequence(Qt::Key_0)}, [this] { OnZoomView(0.0); });
+    BindKeys({QKeySequence(Qt::Key_Space)}, [this] { OnTogglePlay(); });
+    BindKeys({QKeySequence(Qt::Key_Left)}, [this] { OnButtonStepBack(); });
+    BindKeys({QKeySequence(Qt::Key_Right)}, [this] { OnButtonStepForward(); });
+    BindKeys({QKeySequence(Qt::Key_Comma), QKeySequence(Qt::SHIFT | Qt::Key_Left)}, [this] { OnExactStep(-1); });
+    BindKeys({QKeySequence(Qt::Key_Period), QKeySequence(Qt::SHIFT | Qt::Key_Right)}, [this] { OnExactStep(1); });
+    BindKeys({QKeySequence(Qt::CTRL | Qt::Key_O)}, [this] { OnButtonOpen(); });
+    BindKeys({QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { OnButtonSnapShot(); });
+    BindKeys({QKeySequence(Qt::CTRL | Qt::Key_G)}, [this] { OnGoToTime(); });
+    BindKeys({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)}, [this] { OnSpeedStep(1); });
+    BindKeys({QKeySequence(Qt::Key_Minus)}, [this] { OnSpeedStep(-1); });
+    BindKeys({QKeySequence(Qt::Key_M)}, [this] { OnButtonMute(); });
+    BindKeys({QKeySequence(Qt::Key_F11)}, [this] { OnToggleFullScreen(); });
+    BindKeys({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}, [this] { OnZoomView(kZoomStep); });
+    BindKeys({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { OnZoomView(1.0 / kZoomStep); });
+    BindKeys({QKeySequence(Qt::Key_0)}, [this] { OnZoomView(0.0); });
 
     const std::pair<QWidget*, const char*> tips[] = {
         {m_btnReverse, "Play backwards"},
@@ -114,6 +107,15 @@ void CKvrPlayerDlg::SetUpNavigation()
     if (m_sliderPosition != nullptr) {
         m_sliderPosition->installEventFilter(this);
         connect(m_sliderPosition, &QSlider::sliderMoved, this, [this] { ShowPositionToolTip(QCursor::pos()); });
+    }
+}
+
+void CKvrPlayerDlg::BindKeys(std::initializer_list<QKeySequence> keys, const std::function<void()>& command)
+{
+    for (const QKeySequence& key : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, command);
     }
 }
 

@@ -2,7 +2,6 @@
 // remembered between runs, its seeks (the one synchronised seek every other command uses), its
 // playhead following the position reports, and the marked range's keys.
 #include <QSettings>
-#include <QShortcut>
 #include <algorithm>
 
 #include "app/CKvrPlayerDlg.h"
@@ -27,16 +26,9 @@ void CKvrPlayerDlg::SetUpTimeline()
             [this](qint64 time, bool exact) { GoToTime(time, exact); });
     m_timeline->setToolTip(QString());
 
-    const auto bind = [this](std::initializer_list<QKeySequence> keys, void (CKvrPlayerDlg::*command)()) {
-        for (const QKeySequence& key : keys) {
-            auto* shortcut = new QShortcut(key, this);
-            shortcut->setContext(Qt::WindowShortcut);
-            connect(shortcut, &QShortcut::activated, this, command);
-        }
-    };
-    bind({QKeySequence(Qt::Key_T)}, &CKvrPlayerDlg::OnToggleTimeline);
-    bind({QKeySequence(Qt::Key_I), QKeySequence(Qt::Key_BracketLeft)}, &CKvrPlayerDlg::OnMarkRangeStart);
-    bind({QKeySequence(Qt::Key_O), QKeySequence(Qt::Key_BracketRight)}, &CKvrPlayerDlg::OnMarkRangeEnd);
+    BindKeys({QKeySequence(Qt::Key_T)}, [this] { OnToggleTimeline(); });
+    BindKeys({QKeySequence(Qt::Key_I), QKeySequence(Qt::Key_BracketLeft)}, [this] { OnMarkRangeStart(); });
+    BindKeys({QKeySequence(Qt::Key_O), QKeySequence(Qt::Key_BracketRight)}, [this] { OnMarkRangeEnd(); });
 }
 
 void CKvrPlayerDlg::SetTimelineShown(bool shown)
