@@ -10,11 +10,13 @@
 namespace {
 
 const char kUsage[] =
-    "usage: kvrplayer [RECORDING.kvr]\n"
+    "usage: kvrplayer [RECORDING.kvr | FOLDER | RECORDING.kvr RECORDING.kvr ...]\n"
     "\n"
     "Plays a recording of networked cameras: the media file RECORDING.kvr with its index\n"
-    "RECORDING.idx beside it. Everything after the program name is the path of the media file,\n"
-    "blanks and quotation marks included; without it the player starts with nothing open.\n"
+    "RECORDING.idx beside it. When everything after the program name is the path of something\n"
+    "that exists, it is that one path, blanks and quotation marks included; otherwise each\n"
+    "argument is a recording. A folder, or several recordings, play as one set on one timeline\n"
+    "(every .kvr directly in the folder). Without arguments the player starts with nothing open.\n"
     "\n"
     "  --help      this text (only as the whole command line)\n"
     "  --version   the program's version (only as the whole command line)\n";
@@ -49,6 +51,7 @@ int CKvrPlayerApp::InitInstance(int argc, char** argv)
     CKvrPlayerDlg dlg;
     if (!commandLine.empty()) {
         dlg.m_strMediaPath = commandLine;
+        dlg.m_commandLinePaths = CommandLinePaths(argc, argv, commandLine);
         dlg.m_bCommandLineFile = 1;
     }
     // The program ends with the dialog; no event loop runs after it.

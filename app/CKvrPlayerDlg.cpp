@@ -260,7 +260,10 @@ void CKvrPlayerDlg::OnInitDialog()
     SetUpTimeline();
     SetUpEvents();
 
-    if (m_bCommandLineFile != 0 && !m_strMediaPath.empty()) {
+    if (m_bCommandLineFile != 0 && m_commandLinePaths.size() > 1) {
+        m_wndCameraWindow.CreateViews(4);
+        OpenRecordings(m_commandLinePaths);
+    } else if (m_bCommandLineFile != 0 && !m_strMediaPath.empty()) {
         OpenRecording(m_strMediaPath);
         DebugOutputString(m_strMediaPath.c_str());
     } else {

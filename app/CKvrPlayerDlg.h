@@ -12,13 +12,16 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "app/DialogTemplate.h"
+#include "recording/RecordingSet.h"
 #include "ui/CCameraWindow.h"
 #include "ui/CameraWindowOwner.h"
 #include "ui/WindowHandle.h"
 
 class EventsPanel;
+class RecordTimes;
 class MessageWindow;
 class TimelineStrip;
 class QAction;
@@ -48,12 +51,18 @@ public:
     int DoModal();
 
     void OpenRecording(const std::string& path);
+    // Several recordings, or folders of them, played as one set on one timeline. One existing
+    // file is opened as OpenRecording opens it.
+    void OpenRecordings(const std::vector<std::string>& paths);
+    // The recordings being played: a set of one for a single recording.
+    const RecordingSet& Recordings() const { return m_recordingSet; }
 
     // CameraWindowOwner.
     const WindowHandle& OwnerWindow() const override { return m_hWnd; }
     PlaybackEngine* Engine() const override { return m_pPlaybackEngine; }
     int32_t IsOpened() const override { return m_bOpened; }
     std::string MediaPath() const override { return m_strMediaPath; }
+    const RecordingSet* PlayingSet() const override { return m_bSet != 0 ? &m_recordingSet : nullptr; }
     void ShowAbout() override { OnSysCommand(IDM_ABOUTBOX); }
     bool TimelineShown() const override { return m_bTimelineShown; }
     void SetTimelineShown(bool shown) override;
@@ -63,6 +72,8 @@ public:
 
     // Commands of the controls.
     void OnButtonOpen();
+    // Opens every recording of a folder as one set (Ctrl+Shift+O).
+    void OnOpenFolder();
     void OnButtonStop();
     void OnButtonReverse();
     void OnButtonPlay();
@@ -128,7 +139,12 @@ public:
     PlaybackEngine* m_pPlaybackEngine = nullptr;
     std::string m_strIndexPath;
     std::string m_strMediaPath;
+    // With m_bSet, the set being played (m_strMediaPath is then its first recording's).
+    RecordingSet m_recordingSet;
+    int32_t m_bSet = 0;
     int32_t m_bCommandLineFile = 0;
+    // The command line's recordings when it names several (a set).
+    std::vector<std::string> m_commandLinePaths;
     QSlider* m_sliderPosition = nullptr;
     QComboBox* m_comboSpeed = nullptr;
     QPushButton* m_btnReverse = nullptr;
@@ -190,6 +206,12 @@ private:
     void ShowPositionToolTip(const QPoint& globalPos);
     // Open, slider range and thread start shared by OpenRecording and the reopen of Play.
     int32_t StartPlayback();
+    // The window's title: the program's, and a set's name and size while a set plays.
+    void ShowSetTitle();
+    // Record times of what plays (the set, or the one recording), read apart from playback.
+    int32_t OpenRecordTimes(RecordTimes* times) const;
+    // Tells one opened recording or set from another.
+    std::string RecordingKey() const;
     // The strip made, its setting read and its signals wired; the summary and the event index of
     // a newly opened recording started (and stopped with the playback thread, so a stop leaves no
     // file open); the playhead moved to the instant shown with each position report.

@@ -1,5 +1,7 @@
 #include "app/CommandLineText.h"
 
+#include <sys/stat.h>
+
 std::string CommandLineText(int argc, const char* const* argv)
 {
     std::string text;
@@ -24,4 +26,22 @@ CommandLineRequest ClassifyCommandLine(const std::string& text)
         return CommandLineRequest::kVersion;
     }
     return CommandLineRequest::kRun;
+}
+
+std::vector<std::string> CommandLinePaths(int argc, const char* const* argv, const std::string& text)
+{
+    struct stat status {};
+    if (text.empty()) {
+        return {};
+    }
+    if (argc <= 2 || stat(text.c_str(), &status) == 0) {
+        return {text};
+    }
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] != nullptr && argv[i][0] != '\0') {
+            paths.emplace_back(argv[i]);
+        }
+    }
+    return paths;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // What the command line asks of the program.
 enum class CommandLineRequest {
@@ -18,3 +19,8 @@ std::string CommandLineText(int argc, const char* const* argv);
 // Only a text that is exactly one of the two options is taken as that request; anything else,
 // "--help.kvr" or "--help " included, is a path.
 CommandLineRequest ClassifyCommandLine(const std::string& text);
+
+// The recordings the command line names: the whole text as one path when it names something that
+// exists (a path with blanks still opens) or when there is a single argument; otherwise each
+// argument is a recording or a folder of them, played as one set.
+std::vector<std::string> CommandLinePaths(int argc, const char* const* argv, const std::string& text);

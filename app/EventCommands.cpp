@@ -56,7 +56,11 @@ void CKvrPlayerDlg::LoadEvents()
     // The cameras in the grid's order: view i shows the i-th channel of the sorted list.
     const MediaFileMng& recording = handler->mediaFileMng;
     std::vector<int32_t> cameras(recording.channels, recording.channels + CameraCount());
-    m_events->Load(m_strMediaPath, m_strIndexPath, std::move(cameras));
+    if (m_bSet != 0) {
+        m_events->LoadSet(m_recordingSet, std::move(cameras));
+    } else {
+        m_events->Load(m_strMediaPath, m_strIndexPath, std::move(cameras));
+    }
 }
 
 void CKvrPlayerDlg::ShowEventMarks()

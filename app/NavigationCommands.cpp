@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QUrl>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -34,15 +36,19 @@ namespace {
 
 constexpr char kSelectCamera[] = "select camera";
 constexpr char kDropRefused[] =
-    "Only a recording can be dropped here: one .kvr media file, or the .idx index file beside it.";
+    "Only recordings can be dropped here: .kvr media files (or the .idx index files beside them), or "
+    "folders of them.";
 
-// The media file of a dropped recording file; "" when it is none.
-std::string DroppedMediaPath(const QMimeData* data)
+// The media file of a dropped recording file, or a dropped folder as it is; "" when it is neither.
+std::string DroppedMediaPath(const QUrl& url)
 {
-    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile()) {
+    if (!url.isLocalFile()) {
         return std::string();
     }
-    const std::string path = data->urls().front().toLocalFile().toStdString();
+    const std::string path = url.toLocalFile().toStdString();
+    if (QFileInfo(url.toLocalFile()).isDir()) {
+        return path;
+    }
     if (path.size() < 4 || path[path.size() - 4] != '.') {
         return std::string();
     }
@@ -60,6 +66,26 @@ std::string DroppedMediaPath(const QMimeData* data)
     return std::string();
 }
 
+// The recordings (and folders of them) dropped, each once; empty when anything else is among them.
+std::vector<std::string> DroppedMediaPaths(const QMimeData* data)
+{
+    std::vector<std::string> paths;
+    if (data == nullptr || !data->hasUrls()) {
+        return paths;
+    }
+    for (const QUrl& url : data->urls()) {
+        const std::string path = DroppedMediaPath(url);
+        if (path.empty()) {
+            return {};
+        }
+        // A media file and its index dropped together are one recording.
+        if (std::find(paths.begin(), paths.end(), path) == paths.end()) {
+            paths.push_back(path);
+        }
+    }
+    return paths;
+}
+
 }  // namespace
 
 void CKvrPlayerDlg::SetUpNavigation()
@@ -75,6 +101,7 @@ void CKvrPlayerDlg::SetUpNavigation()
     BindKeys({QKeySequence(Qt::Key_Comma), QKeySequence(Qt::SHIFT | Qt::Key_Left)}, [this] { OnExactStep(-1); });
     BindKeys({QKeySequence(Qt::Key_Period), QKeySequence(Qt::SHIFT | Qt::Key_Right)}, [this] { OnExactStep(1); });
     BindKeys({QKeySequence(Qt::CTRL | Qt::Key_O)}, [this] { OnButtonOpen(); });
+    BindKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)}, [this] { OnOpenFolder(); });
     BindKeys({QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { OnButtonSnapShot(); });
     BindKeys({QKeySequence(Qt::CTRL | Qt::Key_G)}, [this] { OnGoToTime(); });
     BindKeys({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)}, [this] { OnSpeedStep(1); });
@@ -92,7 +119,7 @@ void CKvrPlayerDlg::SetUpNavigation()
         {m_btnStepForward, "Step forward (Right)\nExact step forward: . or Shift+Right"},
         {m_btnPlay, "Play (Space: play or pause)"},
         {m_btnStop, "Stop"},
-        {m_btnOpen, "Open a recording (Ctrl+O, or drop a .kvr file on the window)"},
+        {m_btnOpen, "Open recordings (Ctrl+O; a folder of them: Ctrl+Shift+O; or drop them on the window)"},
         {m_btnSnapShot, "Save the selected view's picture (Ctrl+S)"},
         {m_btnMute, "Mute (M)"},
         {m_comboSpeed, "Speed (+ faster, - slower)"},
@@ -210,8 +237,7 @@ void CKvrPlayerDlg::GoToTime(int64_t hundredths, bool exact)
     // Own read-only handles: the playback thread's reads are not disturbed.
     RecordTimes times;
     int32_t position = kTimeNoRecord;
-    if (times.Open(m_strMediaPath.c_str(), m_strIndexPath.c_str()) != 0 ||
-        times.FindRecordAtOrBefore(hundredths, &position) != 0) {
+    if (OpenRecordTimes(&times) != 0 || times.FindRecordAtOrBefore(hundredths, &position) != 0) {
         return;
     }
     // A time before the recording goes to its start.
@@ -269,7 +295,7 @@ std::string CKvrPlayerDlg::PositionToolTip(int32_t position) const
         return std::string();
     }
     RecordTimes times;
-    if (times.Open(m_strMediaPath.c_str(), m_strIndexPath.c_str()) != 0 || times.RecordCount() == 0) {
+    if (OpenRecordTimes(&times) != 0 || times.RecordCount() == 0) {
         return std::string();
     }
     // The slider's maximum stands one past the last record.
@@ -301,12 +327,12 @@ void CKvrPlayerDlg::dragEnterEvent(QDragEnterEvent* event)
 
 void CKvrPlayerDlg::dropEvent(QDropEvent* event)
 {
-    const std::string media = DroppedMediaPath(event->mimeData());
+    const std::vector<std::string> media = DroppedMediaPaths(event->mimeData());
     if (media.empty()) {
         event->ignore();
         ShowWarningMessage(this, kDropRefused);
         return;
     }
     event->acceptProposedAction();
-    OpenRecording(media);
+    OpenRecordings(media);
 }

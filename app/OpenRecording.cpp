@@ -9,10 +9,29 @@
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
 #include "recording/IndexPath.h"
+#include "recording/RecordTimes.h"
 #include "resources/ResourceIds.h"
 #include "ui/Dialogs.h"
 #include "ui/EventsPanel.h"
 #include "ui/TimelineStrip.h"
+
+namespace {
+
+std::string SetProblemsText(const std::vector<SetProblem>& problems, bool othersOpened)
+{
+    std::string text = othersOpened ? "These recordings could not be opened and are left out:\n"
+                                    : "No recording could be opened:\n";
+    constexpr size_t kListed = 20;
+    for (size_t i = 0; i < problems.size() && i < kListed; ++i) {
+        text += "\n" + problems[i].path + ": " + problems[i].reason;
+    }
+    if (problems.size() > kListed) {
+        text += "\n... and " + std::to_string(problems.size() - kListed) + " more";
+    }
+    return text;
+}
+
+}  // namespace
 
 void CKvrPlayerDlg::StopPlaybackThread()
 {
@@ -39,9 +58,16 @@ void CKvrPlayerDlg::OpenRecording(const std::string& path)
     if (path.empty()) {
         return;
     }
+    if (IsSetFolder(path)) {
+        OpenRecordings({path});
+        return;
+    }
     const std::string mediaPath = path;
     m_strMediaPath = mediaPath;
     m_strIndexPath = IndexPathFor(mediaPath);
+    m_bSet = 0;
+    m_recordingSet = RecordingSet{};
+    ShowSetTitle();
     StopPlaybackThread();
     // Opened anew (it may have grown since): its summary and events are read again. Only Play
     // after Stop keeps them.
@@ -49,11 +75,68 @@ void CKvrPlayerDlg::OpenRecording(const std::string& path)
     StartPlayback();
 }
 
+void CKvrPlayerDlg::OpenRecordings(const std::vector<std::string>& paths)
+{
+    if (paths.size() == 1 && !IsSetFolder(paths.front())) {
+        OpenRecording(paths.front());
+        return;
+    }
+    RecordingSet set;
+    const int32_t built = OpenSetArguments(paths, &set, nullptr);
+    if (!set.problems.empty()) {
+        ShowWarningMessage(this, SetProblemsText(set.problems, built == 0));
+    }
+    if (built != 0) {
+        return;   // nothing that could be opened: what plays stays
+    }
+    m_recordingSet = std::move(set);
+    m_bSet = 1;
+    m_strMediaPath = m_recordingSet.parts.front().mediaPath;
+    m_strIndexPath = m_recordingSet.parts.front().indexPath;
+    ShowSetTitle();
+    StopPlaybackThread();
+    m_strTimelineMedia.clear();
+    StartPlayback();
+}
+
+void CKvrPlayerDlg::ShowSetTitle()
+{
+    QString title = QString::fromLatin1(MainDialogTemplate().caption);
+    if (m_bSet != 0) {
+        title += QStringLiteral(" - %1 (%2 recordings)")
+                     .arg(QString::fromStdString(m_recordingSet.name))
+                     .arg(m_recordingSet.parts.size());
+    }
+    setWindowTitle(title);
+}
+
+int32_t CKvrPlayerDlg::OpenRecordTimes(RecordTimes* times) const
+{
+    if (m_bSet != 0) {
+        return times->OpenSet(m_recordingSet);
+    }
+    return times->Open(m_strMediaPath.c_str(), m_strIndexPath.c_str());
+}
+
+std::string CKvrPlayerDlg::RecordingKey() const
+{
+    std::string key = m_strMediaPath;
+    if (m_bSet != 0) {
+        for (const SetPart& part : m_recordingSet.parts) {
+            key += '\n' + part.mediaPath;
+        }
+    }
+    return key;
+}
+
 int32_t CKvrPlayerDlg::StartPlayback()
 {
     PlaybackEngine* engine = m_pPlaybackEngine;
-    if (engine == nullptr || engine->smartHandler == nullptr || engine->controlThread == nullptr ||
-        engine->smartHandler->mediaFileMng.Open(m_strMediaPath.c_str(), m_strIndexPath.c_str()) < 0) {
+    MediaFileMng* recording = engine != nullptr && engine->smartHandler != nullptr ? &engine->smartHandler->mediaFileMng : nullptr;
+    const bool opened = recording != nullptr &&
+                        (m_bSet != 0 ? recording->OpenSet(m_recordingSet)
+                                     : recording->Open(m_strMediaPath.c_str(), m_strIndexPath.c_str())) >= 0;
+    if (engine == nullptr || engine->smartHandler == nullptr || engine->controlThread == nullptr || !opened) {
         if (m_timeline != nullptr) {
             m_timeline->Clear();
         }

@@ -71,10 +71,15 @@ void CKvrPlayerDlg::LoadTimeline()
         return;
     }
     // Play after Stop opens the same recording again: what was read of it stands.
-    const bool same = m_strTimelineMedia == m_strMediaPath;
-    m_strTimelineMedia = m_strMediaPath;
+    const std::string key = RecordingKey();
+    const bool same = m_strTimelineMedia == key;
+    m_strTimelineMedia = key;
     if (!same || m_timeline->Summary() == nullptr) {
-        m_timeline->Load(m_strMediaPath, m_strIndexPath, CameraCount());
+        if (m_bSet != 0) {
+            m_timeline->LoadSet(m_recordingSet, CameraCount());
+        } else {
+            m_timeline->Load(m_strMediaPath, m_strIndexPath, CameraCount());
+        }
     }
     if (!same || m_events->Index() == nullptr) {
         LoadEvents();

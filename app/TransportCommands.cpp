@@ -47,9 +47,21 @@ void CKvrPlayerDlg::OnButtonOpen()
     request.mustExist = true;
     // Recordings made elsewhere carry the extension in either case.
     request.matchCaseInsensitive = true;
-    std::string path;
-    if (ShowFileDialog(this, request, &path)) {
-        OpenRecording(path);
+    // Several chosen together play as one set.
+    request.multiple = true;
+    std::vector<std::string> paths;
+    if (ShowOpenDialog(this, request, &paths)) {
+        OpenRecordings(paths);
+    }
+}
+
+void CKvrPlayerDlg::OnOpenFolder()
+{
+    FileDialogRequest request;
+    request.folder = true;
+    std::vector<std::string> paths;
+    if (ShowOpenDialog(this, request, &paths)) {
+        OpenRecordings(paths);
     }
 }
 

@@ -35,7 +35,7 @@ int32_t DropFromPageCache(const std::string& path)
 using PacketDecorator = std::function<void(int32_t channel, int64_t frame, PacketSpec& spec)>;
 
 int32_t WriteRecording(const std::string& mediaPath, const std::string& indexPath, int64_t records, int32_t channels,
-                       int32_t payloadBytes, const PacketDecorator& decorate)
+                       int32_t payloadBytes, const PacketDecorator& decorate, int64_t startHundredths = 0)
 {
     RecordingWriter writer;
     if (channels < 1 || payloadBytes < 1 || writer.Create(mediaPath, indexPath) != 0) {
@@ -47,7 +47,7 @@ int32_t WriteRecording(const std::string& mediaPath, const std::string& indexPat
     for (int64_t i = 0; i < records; ++i) {
         const int32_t channel = static_cast<int32_t>(i % channels);
         const int64_t frame = i / channels;
-        const int64_t hundredths = frame * 4;   // 25 frames per second
+        const int64_t hundredths = startHundredths + frame * 4;   // 25 frames per second
         spec.unit = static_cast<uint16_t>(channel / 4);
         spec.channel = static_cast<uint16_t>(channel % 4 + 1);
         spec.sequence = static_cast<uint8_t>(frame % 25);
@@ -75,6 +75,12 @@ int32_t WriteBenchRecording(const std::string& mediaPath, const std::string& ind
                             int32_t channels, int32_t payloadBytes)
 {
     return WriteRecording(mediaPath, indexPath, records, channels, payloadBytes, nullptr);
+}
+
+int32_t WriteBenchRecordingFrom(const std::string& mediaPath, const std::string& indexPath, int64_t records,
+                                int32_t channels, int32_t payloadBytes, int64_t startHundredths)
+{
+    return WriteRecording(mediaPath, indexPath, records, channels, payloadBytes, nullptr, startHundredths);
 }
 
 int32_t WriteBenchEventRecording(const std::string& mediaPath, const std::string& indexPath, int64_t records,

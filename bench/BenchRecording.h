@@ -9,6 +9,10 @@
 int32_t WriteBenchRecording(const std::string& mediaPath, const std::string& indexPath,
                             int64_t records, int32_t channels, int32_t payloadBytes);
 
+// The same, its first packet `startHundredths` after midnight (recordings of one day in a row).
+int32_t WriteBenchRecordingFrom(const std::string& mediaPath, const std::string& indexPath, int64_t records,
+                                int32_t channels, int32_t payloadBytes, int64_t startHundredths);
+
 // The same recording with an event record (option 8) on every `eventEvery`th packet of each
 // channel; each five event packets of a channel in a row share one event (the same text).
 int32_t WriteBenchEventRecording(const std::string& mediaPath, const std::string& indexPath, int64_t records,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,7 +16,6 @@
 #include "Tav/TavPacketUtil.h"
 #include "audio/AudioCodecId.h"
 #include "export/ExportMuxer.h"
-#include "export/ExportOwner.h"
 #include "export/ExportPlan.h"
 #include "export/ExportSidecar.h"
 #include "export/MonoPcm.h"
@@ -94,8 +94,21 @@ std::string PacketName(const uint8_t* packet)
     return text;
 }
 
+// The recordings the export reads: the request's set, or its one recording laid out as a set
+// of one, as many records as its index holds now.
+RecordingSet SourcesOf(const ExportRequest& request)
+{
+    if (!request.recordings.parts.empty()) {
+        return request.recordings;
+    }
+    const std::string indexPath = IndexPathFor(request.mediaPath);
+    struct stat status {};
+    const int64_t records = stat(indexPath.c_str(), &status) == 0 ? status.st_size / kIndexRecordSize : 0;
+    return SingleRecordingSet(request.mediaPath, indexPath, static_cast<int32_t>(std::min<int64_t>(records, INT32_MAX)));
+}
+
 // The checks made before anything is read or written. kExportOk or a failure code.
-int32_t CheckRequest(const ExportRequest& request, std::string* message)
+int32_t CheckRequest(const ExportRequest& request, const RecordingSet& sources, std::string* message)
 {
     if (request.channel < 0) {
         *message = "no channel given";
@@ -114,18 +127,24 @@ int32_t CheckRequest(const ExportRequest& request, std::string* message)
         *message = request.outPath + ": the output's name must end in .mkv or .mp4";
         return kExportBadRequest;
     }
-    const std::string indexPath = IndexPathFor(request.mediaPath);
     const std::string sidecar = ExportSidecarPath(request.outPath);
-    for (const std::string& path : {request.outPath, sidecar}) {
-        if (SameFile(path, request.mediaPath) || SameFile(path, indexPath)) {
-            *message = path + ": is a file of the recording; the recording is never written";
+    const bool lone = request.recordings.parts.empty();
+    for (const SetPart& part : sources.parts) {
+        for (const std::string& path : {request.outPath, sidecar}) {
+            if (SameFile(path, part.mediaPath) || SameFile(path, part.indexPath)) {
+                *message = path + (lone ? ": is a file of the recording; the recording is never written"
+                                        : ": is a file of " + part.mediaPath + ", a recording of the set; "
+                                                                                "recordings are never written");
+                return kExportOutputRefused;
+            }
+        }
+        // Exports go elsewhere than the evidence they were taken from.
+        if (SameFile(FolderOf(request.outPath), FolderOf(part.mediaPath))) {
+            *message = request.outPath + (lone ? ": is in the recording's folder; exports are never written beside the recording"
+                                               : ": is in the folder of " + part.mediaPath +
+                                                     ", a recording of the set; exports are never written beside a recording");
             return kExportOutputRefused;
         }
-    }
-    // Exports go elsewhere than the evidence they were taken from.
-    if (SameFile(FolderOf(request.outPath), FolderOf(request.mediaPath))) {
-        *message = request.outPath + ": is in the recording's folder; exports are never written beside the recording";
-        return kExportOutputRefused;
     }
     if (!request.force) {
         for (const std::string& path : {request.outPath, sidecar}) {
@@ -141,9 +160,9 @@ int32_t CheckRequest(const ExportRequest& request, std::string* message)
 // Copies the planned records into the container.
 class Copier {
 public:
-    Copier(const ExportRequest& request, const ExportPlan& plan, const ExportProgressCallback& progress,
-           const std::atomic<bool>* cancel, ExportResult* result)
-        : request(request), plan(plan), progress(progress), cancel(cancel), result(result)
+    Copier(const ExportRequest& request, const RecordingSet& sources, const ExportPlan& plan,
+           const ExportProgressCallback& progress, const std::atomic<bool>* cancel, ExportResult* result)
+        : request(request), sources(sources), plan(plan), progress(progress), cancel(cancel), result(result)
     {
     }
 
@@ -152,13 +171,16 @@ public:
 private:
     // False when the range ends before this packet.
     bool InRange(int64_t time) const { return request.toTime == kExportNoTime || time <= request.toTime; }
-    void Damaged(int32_t record, const std::string& reason) { result->damaged.push_back({record, reason}); }
+    void Damaged(int32_t record, const std::string& reason);
+    // The recording of the set that holds `position` (the first when none does).
+    const SetPart& PartAt(int32_t position) const;
     // kExportOk, 1 when the range has ended, or a failure code.
     int32_t TakeVideo(const uint8_t* packet, int32_t length, int32_t position, const std::string& temporaryPath);
     int32_t TakeAudio(const uint8_t* packet, int32_t position);
     void Reached(int32_t position, int64_t time);
 
     const ExportRequest& request;
+    const RecordingSet& sources;
     const ExportPlan& plan;
     const ExportProgressCallback& progress;
     const std::atomic<bool>* cancel;
@@ -170,6 +192,24 @@ private:
     int64_t lastVideoMs = -1;
     int64_t lastAudioMs = -1;
 };
+
+void Copier::Damaged(int32_t record, const std::string& reason)
+{
+    DamagedPacket damaged{record, reason, 0, record};
+    const size_t at = SegmentOf(sources, record);
+    if (at < sources.segments.size()) {
+        const SetSegment& segment = sources.segments[at];
+        damaged.part = segment.part;
+        damaged.partRecord = segment.localStart + (record - segment.globalStart);
+    }
+    result->damaged.push_back(damaged);
+}
+
+const SetPart& Copier::PartAt(int32_t position) const
+{
+    const size_t at = SegmentOf(sources, position);
+    return sources.parts[at < sources.segments.size() ? static_cast<size_t>(sources.segments[at].part) : 0];
+}
 
 void Copier::Reached(int32_t position, int64_t time)
 {
@@ -214,8 +254,12 @@ int32_t Copier::TakeVideo(const uint8_t* packet, int32_t length, int32_t positio
         }
         setup.creationTime = FormatWallClockMicros(time);
         setup.title = "Channel " + std::to_string(request.channel) + " from " + FormatWallClock(time);
-        setup.comment = "Packets copied unchanged from " + AbsolutePath(request.mediaPath) + " by " + request.toolName +
-                        " " + request.toolVersion + "; chain of custody in " + ExportSidecarPath(request.outPath);
+        const std::string from = request.recordings.parts.empty()
+                                     ? AbsolutePath(request.mediaPath)
+                                     : "the " + std::to_string(sources.parts.size()) + " recordings of set " +
+                                           request.recordings.name;
+        setup.comment = "Packets copied unchanged from " + from + " by " + request.toolName + " " +
+                        request.toolVersion + "; chain of custody in " + ExportSidecarPath(request.outPath);
         if (muxer.Open(setup, &result->message) != 0) {
             return kExportWriteFailed;
         }
@@ -283,12 +327,10 @@ int32_t Copier::TakeAudio(const uint8_t* packet, int32_t position)
 
 int32_t Copier::Run(const std::string& temporaryPath)
 {
-    ExportOwner owner;
+    // Every packet is taken from the reads themselves: no channel list, no views.
     MediaFileMng manager;
-    manager.owner = &owner;
-    const std::string indexPath = IndexPathFor(request.mediaPath);
-    if (manager.Open(request.mediaPath.c_str(), indexPath.c_str()) != 0) {
-        result->message = request.mediaPath + ": the recording cannot be opened";
+    if (manager.OpenSet(sources, false) != 0) {
+        result->message = sources.parts.front().mediaPath + ": the recording cannot be opened";
         return kExportRecordingUnusable;
     }
     if (request.audio && pcm.Start(plan.audioCodec) != 0) {
@@ -300,9 +342,7 @@ int32_t Copier::Run(const std::string& temporaryPath)
     const int64_t total = int64_t{plan.last} - plan.first + 1;
     int32_t length = manager.ReadAt(plan.first, buffer.data());
     for (;;) {
-        // After ReadAt the counter stands at the record read, and each forward read moves it on
-        // by the records it read.
-        const int32_t position = manager.recordNo;
+        const int32_t position = manager.lastRecord;
         if (length == kMediaNoMoreData || position > plan.last) {
             break;
         }
@@ -314,7 +354,12 @@ int32_t Copier::Run(const std::string& temporaryPath)
             progress(ExportProgress{ExportStage::Copying, position - plan.first, total});
         }
         if (length == kMediaIndexFailed) {
-            result->message = indexPath + ": the index cannot be read";
+            result->message = PartAt(position).indexPath + ": the index cannot be read";
+            return kExportRecordingUnusable;
+        }
+        if (length == kMediaOpenFailed) {
+            // The next recording of the set went away since the set was laid out.
+            result->message = PartAt(position + 1).mediaPath + ": the recording cannot be opened";
             return kExportRecordingUnusable;
         }
         const bool ours = IndexRecordChannelNumber(manager.record) == request.channel;
@@ -425,13 +470,13 @@ int32_t ExportChannel(const ExportRequest& request, const ExportProgressCallback
     result->outPath = request.outPath;
     result->sidecarPath = ExportSidecarPath(request.outPath);
     result->container = EndsWith(request.outPath, ".mp4") ? "mp4" : "matroska";
-    int32_t code = CheckRequest(request, &result->message);
+    const RecordingSet sources = SourcesOf(request);
+    int32_t code = CheckRequest(request, sources, &result->message);
     if (code != kExportOk) {
         return code;
     }
-    const std::string indexPath = IndexPathFor(request.mediaPath);
     ExportPlan plan;
-    code = PlanExport(request.mediaPath, indexPath, request, &plan, &result->message);
+    code = PlanExport(sources, request, &plan, &result->message);
     if (code != kExportOk) {
         return code;
     }
@@ -450,14 +495,22 @@ int32_t ExportChannel(const ExportRequest& request, const ExportProgressCallback
         return kExportNoAudio;
     }
 
-    SidecarSources sources;
-    HashProgress hashing{&progress, ExportStage::HashingRecording, 0,
-                         FileSize(request.mediaPath) + FileSize(indexPath)};
-    code = Fingerprint(request.mediaPath, request.mediaPath, &hashing, cancel, kExportRecordingUnusable, &sources.media,
-                       &result->message);
-    if (code == kExportOk) {
-        code = Fingerprint(indexPath, indexPath, &hashing, cancel, kExportRecordingUnusable, &sources.index,
+    SidecarSources fingerprints;
+    int64_t sourceBytes = 0;
+    for (const SetPart& part : sources.parts) {
+        sourceBytes += FileSize(part.mediaPath) + FileSize(part.indexPath);
+    }
+    HashProgress hashing{&progress, ExportStage::HashingRecording, 0, sourceBytes};
+    fingerprints.recordings.resize(sources.parts.size());
+    for (size_t i = 0; i < sources.parts.size() && code == kExportOk; ++i) {
+        const SetPart& part = sources.parts[i];
+        FingerprintedPair& pair = fingerprints.recordings[i];
+        code = Fingerprint(part.mediaPath, part.mediaPath, &hashing, cancel, kExportRecordingUnusable, &pair.media,
                            &result->message);
+        if (code == kExportOk) {
+            code = Fingerprint(part.indexPath, part.indexPath, &hashing, cancel, kExportRecordingUnusable, &pair.index,
+                               &result->message);
+        }
     }
     if (code != kExportOk) {
         return code;
@@ -469,7 +522,7 @@ int32_t ExportChannel(const ExportRequest& request, const ExportProgressCallback
         result->message = request.outPath + ": cannot be created: " + strerror(errno);
         return kExportWriteFailed;
     }
-    Copier copier(request, plan, progress, cancel, result);
+    Copier copier(request, sources, plan, progress, cancel, result);
     code = copier.Run(output.TemporaryPath());
     if (code != kExportOk) {
         return code;
@@ -477,18 +530,18 @@ int32_t ExportChannel(const ExportRequest& request, const ExportProgressCallback
 
     HashProgress outputHashing{&progress, ExportStage::HashingOutput, 0, FileSize(output.TemporaryPath())};
     code = Fingerprint(output.TemporaryPath(), request.outPath, &outputHashing, cancel, kExportWriteFailed,
-                       &sources.output, &result->message);
+                       &fingerprints.output, &result->message);
     if (code != kExportOk) {
         return code;
     }
     // The final path: the output does not exist there yet, so resolve its folder.
     const size_t slash = request.outPath.rfind('/');
-    sources.output.path = AbsolutePath(FolderOf(request.outPath)) + "/" +
+    fingerprints.output.path = AbsolutePath(FolderOf(request.outPath)) + "/" +
                           (slash == std::string::npos ? request.outPath : request.outPath.substr(slash + 1));
-    sources.exportedAt = time(nullptr);
-    result->outputBytes = sources.output.size;
-    result->outputSha256 = sources.output.sha256;
-    if (WriteText(sidecar.TemporaryPath(), BuildExportSidecar(request, *result, sources)) != 0) {
+    fingerprints.exportedAt = time(nullptr);
+    result->outputBytes = fingerprints.output.size;
+    result->outputSha256 = fingerprints.output.sha256;
+    if (WriteText(sidecar.TemporaryPath(), BuildExportSidecar(request, *result, fingerprints)) != 0) {
         result->message = result->sidecarPath + ": cannot be written: " + strerror(errno);
         return kExportWriteFailed;
     }

@@ -1,5 +1,6 @@
-// Evidence export: one channel of a recording, or a stretch of it, copied into a Matroska or
-// MP4 file that any player opens, with a chain-of-custody sidecar (FILE.json) beside it. Video
+// Evidence export: one channel of a recording (or of a set of recordings played as one), or a
+// stretch of it, copied into a Matroska or MP4 file that any player opens, with a
+// chain-of-custody sidecar (FILE.json) beside it. Video
 // packets are copied as they are, never decoded and coded again; each frame keeps its own time
 // from its packet header. The output is written under a temporary name and moved into place
 // only when it and its sidecar are complete. Safe to run on a worker thread, with progress
@@ -12,13 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "recording/RecordingSet.h"
+
 // Result codes of ExportChannel; the result's `message` says why in one line.
 constexpr int32_t kExportOk = 0;
 constexpr int32_t kExportBadRequest = -1;        // a channel, range or output name that makes no sense
 constexpr int32_t kExportRecordingUnusable = -2; // the recording cannot be opened or read
 constexpr int32_t kExportNoVideo = -3;           // the channel has no video (in the range)
 constexpr int32_t kExportUnsupported = -4;       // a codec the chosen container cannot carry as it is
-constexpr int32_t kExportOutputRefused = -5;     // exists (without `force`), or in the recording's folder
+constexpr int32_t kExportOutputRefused = -5;     // exists (without `force`), or in a recording's folder
 constexpr int32_t kExportWriteFailed = -6;       // the output or the sidecar cannot be written
 constexpr int32_t kExportCanceled = -7;
 constexpr int32_t kExportNoAudio = -8;           // audio asked for, but none on track 0 in the range
@@ -28,9 +31,13 @@ constexpr int64_t kExportNoTime = -1;
 
 struct ExportRequest {
     std::string mediaPath;            // the recording's media file; its index lies beside it
+    // A set laid out by BuildRecordingSet, read in place of `mediaPath` when it holds any
+    // recording; its records are the set's positions.
+    RecordingSet recordings;
     int32_t channel = -1;             // channel number, unit x 4 + channel - 1
     // The range; at most one bound of each end. Times are UTC hundredths since 1970 (as the
-    // caption shows them, see PacketClock.h); records are index positions, both ends included.
+    // caption shows them, see PacketClock.h); records are index positions (of the set), both
+    // ends included.
     int64_t fromTime = kExportNoTime;
     int32_t fromRecord = kExportNoRecord;
     int64_t toTime = kExportNoTime;
@@ -55,6 +62,8 @@ using ExportProgressCallback = std::function<void(const ExportProgress&)>;
 struct DamagedPacket {
     int32_t record = 0;
     std::string reason;
+    int32_t part = 0;                 // the recording of the set it lies in
+    int32_t partRecord = 0;           // and its index position there
 };
 
 struct ExportResult {
@@ -82,7 +91,7 @@ struct ExportResult {
 
 // Exports as the request says. kExportOk, or a code above with result->message set. `progress`
 // may be empty; `cancel` may be null; a raised cancel flag ends the export soon with
-// kExportCanceled and nothing written. Nothing is ever written beside the recording or over it.
+// kExportCanceled and nothing written. Nothing is ever written beside a recording or over it.
 int32_t ExportChannel(const ExportRequest& request, const ExportProgressCallback& progress,
                       const std::atomic<bool>* cancel, ExportResult* result);
 

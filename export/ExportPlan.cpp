@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,51 +12,102 @@
 
 namespace {
 
-// Index records and packet headers read straight from the files, without whole packets.
+// Index records and packet headers read straight from the files, without whole packets: the
+// records of every recording of the set, in the set's order.
 class RecordingPeek {
 public:
-    ~RecordingPeek()
-    {
-        if (media >= 0) {
-            close(media);
-        }
-    }
+    ~RecordingPeek() { CloseMedia(); }
 
-    // 0, or -1 with errno set.
-    int32_t Open(const std::string& mediaPath, const std::string& indexPath)
+    // 0, or -1 with errno set and `failed` naming the index that cannot be read.
+    int32_t Open(const RecordingSet& recordings, std::string* failed)
     {
-        media = open(mediaPath.c_str(), O_RDONLY | O_CLOEXEC);
-        const int index = open(indexPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (media < 0 || index < 0) {
-            const int error = errno;
-            if (index >= 0) {
-                close(index);
+        set = &recordings;
+        records.resize(static_cast<size_t>(std::max(recordings.recordCount, 0)));
+        std::vector<IndexRecord> partRecords;
+        size_t next = 0;   // into segmentsByPart
+        for (size_t part = 0; part < recordings.parts.size(); ++part) {
+            const SetPart& source = recordings.parts[part];
+            *failed = source.indexPath;
+            if (ReadPart(source, &partRecords) != 0) {
+                return -1;
             }
-            errno = error;
-            return -1;
-        }
-        const off_t size = lseek(index, 0, SEEK_END);
-        records.resize(size > 0 ? static_cast<size_t>(size) / kIndexRecordSize : 0);
-        const size_t bytes = records.size() * kIndexRecordSize;
-        const ssize_t got = bytes == 0 ? 0 : pread(index, records.data(), bytes, 0);
-        close(index);
-        if (got < 0 || static_cast<size_t>(got) != bytes) {
-            return -1;
+            for (; next < recordings.segmentsByPart.size(); ++next) {
+                const SetSegment& segment = recordings.segments[recordings.segmentsByPart[next]];
+                if (segment.part != static_cast<int32_t>(part)) {
+                    break;
+                }
+                // A layout that does not fit the records read is no layout of these files.
+                if (segment.localStart < 0 || segment.count < 0 || segment.globalStart < 0 ||
+                    static_cast<size_t>(segment.localStart) + static_cast<size_t>(segment.count) > partRecords.size() ||
+                    static_cast<size_t>(segment.globalStart) + static_cast<size_t>(segment.count) > records.size()) {
+                    errno = EINVAL;
+                    return -1;
+                }
+                std::copy_n(partRecords.begin() + segment.localStart, segment.count,
+                            records.begin() + segment.globalStart);
+            }
         }
         return 0;
     }
 
     // The 60-byte header of record `position`'s packet; false when it cannot be read.
-    bool Header(int32_t position, uint8_t (&header)[kTavHeaderSize]) const
+    bool Header(int32_t position, uint8_t (&header)[kTavHeaderSize])
     {
+        segment = SegmentOf(*set, position, segment);
+        if (segment >= set->segments.size()) {
+            return false;
+        }
+        const int32_t part = set->segments[segment].part;
+        if (part != mediaPart) {
+            CloseMedia();
+            media = open(set->parts[static_cast<size_t>(part)].mediaPath.c_str(), O_RDONLY | O_CLOEXEC);
+            mediaPart = media >= 0 ? part : -1;
+        }
         const uint32_t offset = IndexRecordOffset(records[static_cast<size_t>(position)]);
-        return pread(media, header, sizeof header, offset) == static_cast<ssize_t>(sizeof header);
+        return media >= 0 && pread(media, header, sizeof header, offset) == static_cast<ssize_t>(sizeof header);
     }
 
     std::vector<IndexRecord> records;
 
 private:
-    int media = -1;
+    // The first recordCount records of the recording's index, its media file checked as well.
+    // 0, or -1 with errno set.
+    static int32_t ReadPart(const SetPart& source, std::vector<IndexRecord>* partRecords)
+    {
+        const int media = open(source.mediaPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (media < 0) {
+            return -1;
+        }
+        close(media);
+        const int index = open(source.indexPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (index < 0) {
+            return -1;
+        }
+        partRecords->resize(static_cast<size_t>(std::max(source.recordCount, 0)));
+        const size_t bytes = partRecords->size() * kIndexRecordSize;
+        const ssize_t got = bytes == 0 ? 0 : pread(index, partRecords->data(), bytes, 0);
+        const int error = got < 0 ? errno : ENODATA;
+        close(index);
+        if (got < 0 || static_cast<size_t>(got) != bytes) {
+            errno = error;
+            return -1;
+        }
+        return 0;
+    }
+
+    void CloseMedia()
+    {
+        if (media >= 0) {
+            close(media);
+        }
+        media = -1;
+        mediaPart = -1;
+    }
+
+    const RecordingSet* set = nullptr;
+    size_t segment = 0;   // the segment of the header read last
+    int media = -1;       // the media file of part `mediaPart`
+    int32_t mediaPart = -1;
 };
 
 bool IsChannelVideoRecord(const IndexRecord& record, int32_t channel)
@@ -71,7 +123,7 @@ bool IsChannelAudioRecord(const IndexRecord& record, int32_t channel)
 }
 
 // A key frame of the channel's video at that record, judged from its header.
-bool IsChannelKeyFrame(const RecordingPeek& peek, int32_t position, int32_t channel, uint8_t* type)
+bool IsChannelKeyFrame(RecordingPeek& peek, int32_t position, int32_t channel, uint8_t* type)
 {
     uint8_t header[kTavHeaderSize];
     if (!IsChannelVideoRecord(peek.records[static_cast<size_t>(position)], channel) || !peek.Header(position, header) ||
@@ -94,15 +146,17 @@ bool IsKeyFramePacket(const uint8_t* packet)
     return TavIsJpeg(packet) || TavGetSequence(packet) == 0;
 }
 
-int32_t PlanExport(const std::string& mediaPath, const std::string& indexPath, const ExportRequest& request,
-                   ExportPlan* plan, std::string* message)
+int32_t PlanExport(const RecordingSet& recordings, const ExportRequest& request, ExportPlan* plan,
+                   std::string* message)
 {
     *plan = ExportPlan{};
     RecordingPeek peek;
-    if (peek.Open(mediaPath, indexPath) != 0) {
-        *message = indexPath + ": cannot be read: " + strerror(errno);
+    std::string failed;
+    if (peek.Open(recordings, &failed) != 0) {
+        *message = failed + ": cannot be read: " + strerror(errno);
         return kExportRecordingUnusable;
     }
+    const bool lone = request.recordings.parts.empty();
     const auto count = static_cast<int32_t>(peek.records.size());
     const int32_t channel = request.channel;
     const std::string channelText = "channel " + std::to_string(channel);
@@ -113,7 +167,7 @@ int32_t PlanExport(const std::string& mediaPath, const std::string& indexPath, c
         anyVideo = anyVideo || IsChannelVideoRecord(record, channel);
     }
     if (!anyRecord) {
-        *message = "the recording has no " + channelText;
+        *message = (lone ? "the recording has no " : "the set has no ") + channelText;
         return kExportNoVideo;
     }
     if (!anyVideo) {
@@ -122,7 +176,8 @@ int32_t PlanExport(const std::string& mediaPath, const std::string& indexPath, c
     }
     for (const int32_t bound : {request.fromRecord, request.toRecord}) {
         if (bound >= count) {
-            *message = Record(bound) + " does not exist: the index holds " + std::to_string(count) + " records";
+            *message = Record(bound) + " does not exist: the " + (lone ? "index" : "set") + " holds " +
+                       std::to_string(count) + " records";
             return kExportBadRequest;
         }
     }

@@ -8,6 +8,7 @@
 
 #include "export/ChannelExport.h"
 #include "recording/IndexRecord.h"
+#include "recording/RecordingSet.h"
 
 struct ExportPlan {
     int32_t requestedFirst = 0;   // the record the range asked to begin at
@@ -18,10 +19,10 @@ struct ExportPlan {
     int32_t audioCodec = -1;      // of the first track-0 audio packet in the range; -1 none
 };
 
-// Resolves the request's range over the recording pair. kExportOk, or a failure code with
-// `message` set.
-int32_t PlanExport(const std::string& mediaPath, const std::string& indexPath, const ExportRequest& request,
-                   ExportPlan* plan, std::string* message);
+// Resolves the request's range over the recordings it reads (the one pair laid out as a set of
+// one). kExportOk, or a failure code with `message` set.
+int32_t PlanExport(const RecordingSet& recordings, const ExportRequest& request, ExportPlan* plan,
+                   std::string* message);
 
 // True for a packet that decodes on its own: a JPEG picture or a frame of sequence 0.
 bool IsKeyFramePacket(const uint8_t* packet);

@@ -15,6 +15,18 @@ void PutFile(JsonWriter& json, const std::string& key, const FingerprintedFile& 
     json.EndObject();
 }
 
+// A recording's pair, as the value of `key` (in an array when `key` is empty).
+void PutPair(JsonWriter& json, const std::string& key, const FingerprintedPair& pair)
+{
+    if (!key.empty()) {
+        json.Key(key);
+    }
+    json.BeginObject();
+    PutFile(json, "media", pair.media);
+    PutFile(json, "index", pair.index);
+    json.EndObject();
+}
+
 // A bound the request gave, or nothing when it gave none.
 void PutBound(JsonWriter& json, const std::string& key, int64_t time, int32_t record)
 {
@@ -39,11 +51,21 @@ std::string BuildExportSidecar(const ExportRequest& request, const ExportResult&
     json.EndObject();
     json.Field("exportedAt", FormatWallClock(sources.exportedAt * 100).substr(0, 19) + "Z");
 
-    json.Key("recording");
-    json.BeginObject();
-    PutFile(json, "media", sources.media);
-    PutFile(json, "index", sources.index);
-    json.EndObject();
+    // "recording" is what readers of a lone recording's sidecar have always looked for;
+    // "recordings" lists every pair, whether one or a set's.
+    if (sources.recordings.size() == 1) {
+        PutPair(json, "recording", sources.recordings.front());
+    }
+    const bool isSet = !request.recordings.parts.empty();
+    if (isSet) {
+        json.Field("set", request.recordings.name);
+    }
+    json.Key("recordings");
+    json.BeginArray();
+    for (const FingerprintedPair& pair : sources.recordings) {
+        PutPair(json, "", pair);
+    }
+    json.EndArray();
     json.Field("channel", request.channel);
 
     json.Key("range");
@@ -83,6 +105,11 @@ std::string BuildExportSidecar(const ExportRequest& request, const ExportResult&
     for (const DamagedPacket& damaged : result.damaged) {
         json.BeginObject();
         json.Field("record", damaged.record);
+        if (isSet) {
+            // Where it lies in its own recording, which the set's position alone does not say.
+            json.Field("media", request.recordings.parts[static_cast<size_t>(damaged.part)].mediaPath);
+            json.Field("mediaRecord", damaged.partRecord);
+        }
         json.Field("reason", damaged.reason);
         json.EndObject();
     }

@@ -146,11 +146,8 @@ void QelSmartHandler::Deliver(int32_t mode, int32_t speed)
         if (IndexKindIsVideo(kind)) {
             const int32_t position = ChannelPosition(channelNumber);
             if (position >= 0) {
-                // The record read, from the index cursor: behind it after a forward read or a seek,
-                // in front of it after a backward one (the record counter is no record number
-                // once a seek has set it).
-                const int32_t cursor = static_cast<int32_t>(mediaFileMng.indexFile.Tell() / kIndexRecordSize);
-                shownRecords[position] = mediaFileMng.readBackward != 0 ? cursor : cursor - 1;
+                // The record read (the record counter is no record number once a seek has set it).
+                shownRecords[position] = mediaFileMng.lastRecord;
             }
         }
         handler.callback(handler.context, kChannelPacketMessage, packetBuffer, TavGetTotalLength(packetBuffer));
@@ -281,11 +278,7 @@ int32_t QelSmartHandler::ShowExactRecord(StepView* view, int32_t viewIndex, int3
             }
         }
         for (int32_t i = first; i + 1 < group.count && walked == 0; ++i) {
-            if (mediaFileMng.mediaFile.Seek(group.offsets[i]) != 0) {
-                walked = kMediaReadFailed;
-                break;
-            }
-            const int32_t length = TavReadPacketFrom(mediaFileMng.mediaFile, packetBuffer, kPacketBufferSize);
+            const int32_t length = mediaFileMng.ReadPacketIn(group.part, group.offsets[i], packetBuffer);
             if (length <= 0) {
                 walked = kMediaReadFailed;
                 break;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "Tav/TavPacketUtil.h"
 
@@ -22,6 +23,15 @@ public:
     int32_t Open(const char* path);
     void Close();
     bool IsOpen() const { return fd >= 0; }
+    // Exchanges the files (and what each holds) of two readers.
+    void Swap(FileReader& other)
+    {
+        std::swap(fd, other.fd);
+        block.swap(other.block);
+        std::swap(blockStart, other.blockStart);
+        std::swap(blockFill, other.blockFill);
+        std::swap(position, other.position);
+    }
 
     // Size of the file now, or -1.
     int64_t Size() const;

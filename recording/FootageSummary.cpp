@@ -188,6 +188,26 @@ int32_t BuildFootageSummary(const char* mediaPath, const char* indexPath, Footag
     return 0;
 }
 
+int32_t BuildSetFootageSummary(const RecordingSet& set, FootageSummary* summary, ScanProgress* progress)
+{
+    if (summary == nullptr) {
+        return kMediaOpenFailed;
+    }
+    *summary = FootageSummary{};
+    auto scan = std::make_unique<ScanState>();
+    int32_t read = 0;
+    const int32_t visited = VisitSetRecords(set, progress, [&](const IndexRecord& record, int32_t, RecordScan& files) {
+        SummariseRecord(record, files, *scan, *summary);
+    }, &read);
+    if (visited != 0) {
+        *summary = FootageSummary{};
+        return visited;
+    }
+    summary->records = read;
+    FinishLanes(*scan, *summary);
+    return 0;
+}
+
 int32_t FootageLevelFor(int64_t hundredthsPerPixel)
 {
     int32_t level = 0;

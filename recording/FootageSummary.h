@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "recording/RecordingSet.h"
 #include "recording/ScanProgress.h"
 
 // Two pictures (or two sound packets) of a channel at most this far apart, in hundredths of a
@@ -51,6 +52,9 @@ struct FootageSummary {
 // or gives no date is counted in `untimed` and leaves a hole. `progress` may be null.
 int32_t BuildFootageSummary(const char* mediaPath, const char* indexPath, FootageSummary* summary,
                             ScanProgress* progress);
+
+// The same over every recording of a set, by time: one lane per channel of the whole set.
+int32_t BuildSetFootageSummary(const RecordingSet& set, FootageSummary* summary, ScanProgress* progress);
 
 // The level to draw with when one pixel stands for `hundredthsPerPixel`: the coarsest whose join
 // distance is at most a pixel's worth of time, so every gap it joined is narrower than a pixel.

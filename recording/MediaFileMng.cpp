@@ -32,6 +32,10 @@ void MediaFileMng::Close()
 {
     mediaFile.Close();
     indexFile.Close();
+    spare.media.Close();
+    spare.index.Close();
+    spare.part = -1;
+    part = -1;
 }
 
 int32_t MediaFileMng::Open(const char* mediaPath, const char* indexPath)
@@ -40,6 +44,7 @@ int32_t MediaFileMng::Open(const char* mediaPath, const char* indexPath)
         return kMediaOpenFailed;
     }
     Close();
+    set = RecordingSet{};
     mediaSize = OpenAndMeasure(mediaFile, mediaPath);
     if (mediaSize < 0) {
         return kMediaOpenFailed;
@@ -48,10 +53,163 @@ int32_t MediaFileMng::Open(const char* mediaPath, const char* indexPath)
     if (indexSize <= 0 || mediaSize == 0) {
         return kMediaOpenFailed;
     }
+    set = SingleRecordingSet(mediaPath, indexPath, indexSize / kIndexRecordSize);
+    part = 0;
+    segment = 0;
     readBackward = 0;
     mediaPos = 0;
+    lastRecord = -1;
     record = IndexRecord{};
     return ScanIndex() < 0 ? kMediaOpenFailed : 0;
+}
+
+int32_t MediaFileMng::OpenSet(const RecordingSet& recordings, bool scanChannels)
+{
+    Close();
+    set = recordings;
+    if (set.segments.empty() || set.recordCount <= 0) {
+        return kMediaOpenFailed;
+    }
+    readBackward = 0;
+    mediaPos = 0;
+    lastRecord = -1;
+    record = IndexRecord{};
+    if (EnterSegment(0, true) != 0) {
+        Close();
+        return kMediaOpenFailed;
+    }
+    if (scanChannels && ScanIndex() < 0) {
+        Close();
+        return kMediaOpenFailed;
+    }
+    // Reading starts where Open leaves it: in front of the first record, the media file unread.
+    return EnterSegment(0, true);
+}
+
+int32_t MediaFileMng::UsePart(int32_t index)
+{
+    if (index == part && indexFile.IsOpen() && mediaFile.IsOpen()) {
+        return 0;
+    }
+    if (index < 0 || static_cast<size_t>(index) >= set.parts.size()) {
+        return kMediaOpenFailed;
+    }
+    // The current pair becomes the spare one; the spare one's recording, if any, is closed.
+    mediaFile.Swap(spare.media);
+    indexFile.Swap(spare.index);
+    std::swap(mediaSize, spare.mediaSize);
+    std::swap(indexSize, spare.indexSize);
+    std::swap(part, spare.part);
+    if (index == part && indexFile.IsOpen() && mediaFile.IsOpen()) {
+        return 0;
+    }
+    const SetPart& wanted = set.parts[static_cast<size_t>(index)];
+    part = -1;
+    mediaSize = OpenAndMeasure(mediaFile, wanted.mediaPath.c_str());
+    indexSize = OpenAndMeasure(indexFile, wanted.indexPath.c_str());
+    if (mediaSize <= 0 || indexSize <= 0) {
+        // Gone or emptied since the set was laid out: nothing of it can be read.
+        mediaFile.Close();
+        indexFile.Close();
+        mediaSize = 0;
+        indexSize = 0;
+        return kMediaOpenFailed;
+    }
+    part = index;
+    return 0;
+}
+
+int32_t MediaFileMng::EnterSegment(size_t index, bool forwards)
+{
+    if (index >= set.segments.size() || UsePart(set.segments[index].part) != 0) {
+        return kMediaOpenFailed;
+    }
+    segment = index;
+    // The media position checks of the reads stand at neither end of the media file.
+    if (forwards) {
+        indexFile.Seek(SegmentBeginByte());
+        mediaFile.Seek(0);
+        readBackward = 0;
+    } else {
+        indexFile.Seek(static_cast<int64_t>(set.segments[index].localStart + set.segments[index].count) *
+                       kIndexRecordSize);
+        mediaFile.Seek(mediaSize);
+        readBackward = 1;
+    }
+    return 0;
+}
+
+int64_t MediaFileMng::SegmentBeginByte() const
+{
+    if (segment >= set.segments.size()) {
+        return 0;
+    }
+    return static_cast<int64_t>(set.segments[segment].localStart) * kIndexRecordSize;
+}
+
+int64_t MediaFileMng::SegmentEndByte() const
+{
+    // A segment that runs to its recording's last record ends where the index does, trailing
+    // piece included, as a lone recording's reading always has.
+    if (segment >= set.segments.size()) {
+        return indexSize;
+    }
+    const SetSegment& current = set.segments[segment];
+    const int32_t end = current.localStart + current.count;
+    if (end >= indexSize / kIndexRecordSize) {
+        return indexSize;
+    }
+    return static_cast<int64_t>(end) * kIndexRecordSize;
+}
+
+int32_t MediaFileMng::SetPositionOfCursor(int64_t recordStart) const
+{
+    const SetSegment& current = set.segments[segment];
+    return current.globalStart + static_cast<int32_t>(recordStart / kIndexRecordSize) - current.localStart;
+}
+
+int32_t MediaFileMng::PartOf(int32_t position)
+{
+    const size_t at = SegmentOf(set, position, segment);
+    return at < set.segments.size() ? set.segments[at].part : -1;
+}
+
+int32_t MediaFileMng::SeekToRecord(int32_t position)
+{
+    const size_t at = SegmentOf(set, position, segment);
+    if (position < 0 || at >= set.segments.size() || UsePart(set.segments[at].part) != 0) {
+        return kMediaIndexFailed;
+    }
+    segment = at;
+    const SetSegment& found = set.segments[at];
+    const int64_t local = found.localStart + (position - found.globalStart);
+    return indexFile.Seek(local * kIndexRecordSize) == 0 ? 0 : kMediaIndexFailed;
+}
+
+int32_t MediaFileMng::ReadRecordAt(int32_t position, IndexRecord* out)
+{
+    if (SeekToRecord(position) != 0 || indexFile.ReadUpTo(out, kIndexRecordSize) != kIndexRecordSize) {
+        return kMediaIndexFailed;
+    }
+    return 0;
+}
+
+int32_t MediaFileMng::ReadHeaderAt(uint32_t offset, uint8_t* header)
+{
+    if (offset > static_cast<uint32_t>(INT32_MAX) || mediaFile.Seek(offset) != 0 ||
+        mediaFile.Read(header, sizeof(PacketHeader)) != static_cast<int32_t>(sizeof(PacketHeader))) {
+        return kMediaReadFailed;
+    }
+    return 0;
+}
+
+int32_t MediaFileMng::ReadPacketIn(int32_t partIndex, uint32_t offset, uint8_t* buffer)
+{
+    if (UsePart(partIndex) != 0 || offset > static_cast<uint32_t>(INT32_MAX) || mediaFile.Seek(offset) != 0) {
+        return kMediaReadFailed;
+    }
+    const int32_t length = TavReadPacketFrom(mediaFile, buffer, kMediaReadCapacity);
+    return length > 0 ? length : kMediaReadFailed;
 }
 
 void MediaFileMng::AddChannel(int32_t channelNumber)
@@ -68,6 +226,30 @@ void MediaFileMng::AddChannel(int32_t channelNumber)
     }
 }
 
+void MediaFileMng::AddChannelsOf(FileReader& index, int64_t firstRecord, int64_t endRecord)
+{
+    constexpr int32_t kBlockRecords = 512;
+    IndexRecord block[kBlockRecords];
+    int32_t lastChannel = INT32_MIN;
+    index.Seek(firstRecord * kIndexRecordSize);
+    for (int64_t at = firstRecord; at < endRecord;) {
+        const int64_t wanted = std::min<int64_t>(kBlockRecords, endRecord - at);
+        const int64_t got = index.ReadUpTo(block, static_cast<size_t>(wanted) * kIndexRecordSize);
+        const int64_t whole = got > 0 ? got / kIndexRecordSize : 0;
+        for (int64_t i = 0; i < whole; ++i) {
+            const int32_t channelNumber = IndexRecordChannelNumber(block[i]);
+            if (channelNumber != lastChannel) {
+                AddChannel(channelNumber);
+                lastChannel = channelNumber;
+            }
+        }
+        if (whole < wanted) {
+            break;
+        }
+        at += whole;
+    }
+}
+
 int32_t MediaFileMng::ScanIndex()
 {
     if (!mediaFile.IsOpen() || !indexFile.IsOpen()) {
@@ -77,6 +259,21 @@ int32_t MediaFileMng::ScanIndex()
     QelSmartLcid2Callback* registry = owner != nullptr ? owner->Registry() : nullptr;
     if (registry != nullptr) {
         registry->Clear();
+    }
+    if (set.parts.size() > 1) {
+        // A set's channels: what the head and the tail of each recording's index name. A recorder
+        // writes every camera within its first seconds; reading whole indexes would make opening a
+        // folder of long recordings wait for all of them.
+        for (const SetPart& each : set.parts) {
+            FileReader index;
+            if (index.Open(each.indexPath.c_str()) != 0) {
+                continue;
+            }
+            const int64_t count = each.recordCount;
+            AddChannelsOf(index, 0, std::min<int64_t>(count, kSetChannelScanRecords));
+            AddChannelsOf(index, std::max<int64_t>(kSetChannelScanRecords, count - kSetChannelScanRecords), count);
+        }
+        return FinishChannels();
     }
 
     // The index is read in blocks of whole records. A trailing piece shorter than a record lands
@@ -118,7 +315,12 @@ int32_t MediaFileMng::ScanIndex()
         }
     }
 
-    indexFile.Seek(0);
+    indexFile.Seek(SegmentBeginByte());
+    return FinishChannels();
+}
+
+int32_t MediaFileMng::FinishChannels()
+{
     if (channelCount == 0) {
         return kMediaScanFailed;
     }
@@ -167,6 +369,21 @@ int32_t MediaFileMng::ReadPacketAtRecord(uint8_t* buffer)
 
 int32_t MediaFileMng::ReadNext(uint8_t* buffer)
 {
+    for (;;) {
+        const int32_t result = ReadNextInSegment(buffer);
+        if (result != kMediaNoMoreData || segment + 1 >= set.segments.size()) {
+            return result;
+        }
+        // The end of a run of this recording's records: the set goes on with the next run.
+        const size_t next = segment + 1;
+        if (EnterSegment(next, true) != 0) {
+            return kMediaOpenFailed;
+        }
+    }
+}
+
+int32_t MediaFileMng::ReadNextInSegment(uint8_t* buffer)
+{
     if (!indexFile.IsOpen()) {
         return kMediaIndexFailed;
     }
@@ -176,7 +393,8 @@ int32_t MediaFileMng::ReadNext(uint8_t* buffer)
             return kMediaNoMoreData;
         }
     }
-    if (indexFile.Tell() == indexSize) {
+    const int64_t endByte = SegmentEndByte();
+    if (indexFile.Tell() == endByte) {
         return kMediaNoMoreData;
     }
     for (;;) {
@@ -184,6 +402,9 @@ int32_t MediaFileMng::ReadNext(uint8_t* buffer)
             indexFile.Seek(indexFile.Tell() + kIndexRecordSize);
             // The cursor now stands behind the current record.
             readBackward = 0;
+            if (indexFile.Tell() >= endByte) {
+                return kMediaNoMoreData;   // the current record was the run's last
+            }
         }
         const int64_t recordStart = indexFile.Tell();
         if (ReadIndexRecord() < static_cast<size_t>(kIndexRecordSize)) {
@@ -193,16 +414,31 @@ int32_t MediaFileMng::ReadNext(uint8_t* buffer)
             return kMediaNoMoreData;
         }
         ++recordNo;
+        lastRecord = SetPositionOfCursor(recordStart);
         if (IndexKindStopsForward(record.kind)) {
             return ReadPacketAtRecord(buffer);
         }
-        if (indexFile.Tell() == indexSize) {
+        if (indexFile.Tell() == endByte) {
             return kMediaNoMoreData;
         }
     }
 }
 
 int32_t MediaFileMng::ReadPrevious(uint8_t* buffer)
+{
+    for (;;) {
+        const int32_t result = ReadPreviousInSegment(buffer);
+        if (result != kMediaNoMoreData || segment == 0 || set.segments.empty()) {
+            return result;
+        }
+        const size_t previous = segment - 1;
+        if (EnterSegment(previous, false) != 0) {
+            return kMediaOpenFailed;
+        }
+    }
+}
+
+int32_t MediaFileMng::ReadPreviousInSegment(uint8_t* buffer)
 {
     if (!indexFile.IsOpen()) {
         return kMediaIndexFailed;
@@ -213,13 +449,14 @@ int32_t MediaFileMng::ReadPrevious(uint8_t* buffer)
             return kMediaNoMoreData;
         }
     }
-    if (indexFile.Tell() == 0) {
+    const int64_t beginByte = SegmentBeginByte();
+    if (indexFile.Tell() <= beginByte) {
         return kMediaNoMoreData;
     }
     for (;;) {
         int64_t step = -kIndexRecordSize;
         if (readBackward == 0) {
-            if (indexFile.Tell() <= kIndexRecordSize) {
+            if (indexFile.Tell() - beginByte <= kIndexRecordSize) {
                 return kMediaNoMoreData;
             }
             step = -2 * kIndexRecordSize;
@@ -234,10 +471,11 @@ int32_t MediaFileMng::ReadPrevious(uint8_t* buffer)
         indexFile.Seek(recordStart);
         --recordNo;
         readBackward = 1;
+        lastRecord = SetPositionOfCursor(recordStart);
         if (IndexKindStopsBackward(record.kind)) {
             return ReadPacketAtRecord(buffer);
         }
-        if (recordStart == 0) {
+        if (recordStart == beginByte) {
             return kMediaNoMoreData;
         }
     }
@@ -245,17 +483,17 @@ int32_t MediaFileMng::ReadPrevious(uint8_t* buffer)
 
 int32_t MediaFileMng::ReadAt(int32_t position, uint8_t* buffer)
 {
-    if (!indexFile.IsOpen()) {
+    if (!indexFile.IsOpen() && part < 0) {
         return kMediaIndexFailed;
     }
     if (position >= RecordCount()) {
         return kMediaNoMoreData;
     }
-    if (indexFile.Seek(static_cast<int64_t>(position) * kIndexRecordSize) != 0 ||
-        ReadIndexRecord() != static_cast<size_t>(kIndexRecordSize)) {
+    if (SeekToRecord(position) != 0 || ReadIndexRecord() != static_cast<size_t>(kIndexRecordSize)) {
         return kMediaIndexFailed;
     }
     recordNo = position;
+    lastRecord = position;
     readBackward = 0;
     if (!IndexKindStopsForward(record.kind)) {
         return kMediaNotStopped;

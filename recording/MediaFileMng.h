@@ -1,11 +1,18 @@
-// Opens a recording pair (media file and index), lists its channels, registers a view's
-// handler for each, and reads packets forwards, backwards and at an index position. It walks
-// the index, never the media file: every packet is found by its record's offset.
+// Opens a recording pair (media file and index), or a set of them played as one, lists its
+// channels, registers a view's handler for each, and reads packets forwards, backwards and at an
+// index position. It walks the index, never the media file: every packet is found by its
+// record's offset.
+//
+// A set's positions are the set's (see RecordingSet): reading runs from one recording into the
+// next. At most two recordings of a set are open at a time, the one being read and the one read
+// before it, so a walk back over a boundary does not reopen either.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include "recording/FileReader.h"
 #include "recording/IndexRecord.h"
+#include "recording/RecordingSet.h"
 
 class MediaFileOwner;
 
@@ -19,6 +26,8 @@ constexpr int32_t kMediaIndexFailed = -103;    // index cannot be positioned or 
 
 constexpr int32_t kMaxChannels = 128;
 constexpr uint32_t kMediaReadCapacity = 512000;
+// Records read from the head and from the tail of each recording of a set for its channels.
+constexpr int32_t kSetChannelScanRecords = 1024;
 
 class MediaFileMng {
 public:
@@ -28,30 +37,80 @@ public:
     MediaFileMng& operator=(const MediaFileMng&) = delete;
 
     int32_t Open(const char* mediaPath, const char* indexPath);
+    // Opens a set laid out by BuildRecordingSet: its first recording now, the others as reading
+    // reaches them. Its channels are the union of theirs; without `scanChannels` none are listed
+    // and no views are made (a reader for walks and times). 0, or kMediaOpenFailed.
+    int32_t OpenSet(const RecordingSet& recordings, bool scanChannels = true);
     int32_t ScanIndex();
     int32_t ReadNext(uint8_t* buffer);
     int32_t ReadPrevious(uint8_t* buffer);
     int32_t ReadAt(int32_t position, uint8_t* buffer);
     void Close();
 
-    // Number of whole records, the range of index positions.
-    int32_t RecordCount() const { return indexSize / kIndexRecordSize; }
+    // Number of whole records, the range of index positions (of the whole set).
+    int32_t RecordCount() const { return set.recordCount; }
+    const RecordingSet& Set() const { return set; }
+
+    // Random access for walks over the index. Each leaves the read positions anywhere: the
+    // caller reads the record it ends at with ReadAt.
+    // Record `position` into `out`, its recording made the current one. 0, or kMediaIndexFailed.
+    int32_t ReadRecordAt(int32_t position, IndexRecord* out);
+    // The 60-byte packet header at `offset` of the current recording's media file into `header`.
+    // 0, or kMediaReadFailed.
+    int32_t ReadHeaderAt(uint32_t offset, uint8_t* header);
+    // The packet at `offset` of part `part`'s media file into `buffer` (kMediaReadCapacity bytes):
+    // its length, or kMediaReadFailed.
+    int32_t ReadPacketIn(int32_t part, uint32_t offset, uint8_t* buffer);
+    // The part holding position `position`; -1 out of range.
+    int32_t PartOf(int32_t position);
 
     MediaFileOwner* owner = nullptr;
     int32_t readBackward = 0;
+    // The files of the recording being read (`part` of the set), and their sizes at opening.
     FileReader mediaFile;
     FileReader indexFile;
     int32_t mediaSize = 0;
     int32_t indexSize = 0;
     int32_t mediaPos = 0;
     int32_t recordNo = 0;
+    // The set's position of the record last read; -1 before any.
+    int32_t lastRecord = -1;
     int32_t channels[kMaxChannels] = {};
     int32_t channelCount = 0;
     IndexRecord record = {};
 
 private:
+    // The files of a recording other than the current one, kept open for a walk back.
+    struct SparePair {
+        FileReader media;
+        FileReader index;
+        int32_t mediaSize = 0;
+        int32_t indexSize = 0;
+        int32_t part = -1;
+    };
+
     int32_t ReadPacketAtRecord(uint8_t* buffer);
     size_t ReadIndexRecord();
     void AddChannel(int32_t channelNumber);
+    void AddChannelsOf(FileReader& index, int64_t firstRecord, int64_t endRecord);
     void RegisterViews();
+    // Sorts the channels found and makes their views. 0, or kMediaScanFailed when there is none.
+    int32_t FinishChannels();
+    // Makes part `index` the current recording, opening it when neither pair holds it.
+    int32_t UsePart(int32_t index);
+    // Makes the recording of set position `position` the current one and puts its index's cursor
+    // in front of that record. 0, or kMediaIndexFailed.
+    int32_t SeekToRecord(int32_t position);
+    // Moves reading to the start (forwards) or the end (backwards) of segment `index`.
+    int32_t EnterSegment(size_t index, bool forwards);
+    int32_t ReadNextInSegment(uint8_t* buffer);
+    int32_t ReadPreviousInSegment(uint8_t* buffer);
+    int64_t SegmentBeginByte() const;
+    int64_t SegmentEndByte() const;
+    int32_t SetPositionOfCursor(int64_t recordStart) const;
+
+    RecordingSet set;
+    int32_t part = -1;        // the set's recording the files above belong to
+    size_t segment = 0;       // the segment being read
+    SparePair spare;
 };

@@ -90,12 +90,12 @@ const uint8_t* ScanPacketAt(RecordScan& scan, uint32_t offset, bool withOptions)
     return scan.window.data() + (at - scan.windowStart);
 }
 
-int32_t VisitIndexRecords(RecordScan& scan, ScanProgress* progress, const IndexRecordVisitor& visit, int32_t* read)
+namespace {
+
+// The records of one index, with `progress->done` counted on from `doneBefore`.
+int32_t VisitIndex(RecordScan& scan, ScanProgress* progress, int32_t doneBefore, const IndexRecordVisitor& visit,
+                   int32_t* read)
 {
-    if (progress != nullptr) {
-        progress->total = scan.recordCount;
-        progress->done = 0;
-    }
     std::vector<IndexRecord> block(kScanBlockRecords);
     int32_t done = 0;
     *read = 0;
@@ -113,11 +113,58 @@ int32_t VisitIndexRecords(RecordScan& scan, ScanProgress* progress, const IndexR
         done += whole;
         *read = done;
         if (progress != nullptr) {
-            progress->done = done;
+            progress->done = doneBefore + done;
         }
         if (whole < wanted) {
             break;   // the index shrank while it was read: the records up to there stand
         }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t VisitIndexRecords(RecordScan& scan, ScanProgress* progress, const IndexRecordVisitor& visit, int32_t* read)
+{
+    if (progress != nullptr) {
+        progress->total = scan.recordCount;
+        progress->done = 0;
+    }
+    return VisitIndex(scan, progress, 0, visit, read);
+}
+
+int32_t VisitSetRecords(const RecordingSet& set, ScanProgress* progress, const SetRecordVisitor& visit, int32_t* read)
+{
+    int64_t total = 0;
+    for (const SetPart& part : set.parts) {
+        total += part.recordCount;
+    }
+    if (progress != nullptr) {
+        progress->total = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+        progress->done = 0;
+    }
+    *read = 0;
+    int32_t doneBefore = 0;
+    for (size_t i = 0; i < set.parts.size(); ++i) {
+        const SetPart& part = set.parts[i];
+        RecordScan scan;
+        // A recording gone since the set was laid out is passed over; the others still count.
+        if (OpenRecordScan(part.mediaPath.c_str(), part.indexPath.c_str(), &scan) == 0) {
+            scan.recordCount = std::min(scan.recordCount, part.recordCount);
+            int32_t partRead = 0;
+            const auto partIndex = static_cast<int32_t>(i);
+            const int32_t result = VisitIndex(scan, progress, doneBefore, [&](const IndexRecord& record, int32_t local) {
+                const int32_t position = SetPositionOf(set, partIndex, local);
+                if (position >= 0) {
+                    visit(record, position, scan);
+                    ++*read;
+                }
+            }, &partRead);
+            if (result != 0) {
+                return result;
+            }
+        }
+        doneBefore += part.recordCount;
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "recording/IndexRecord.h"
 #include "recording/MediaFileMng.h"
+#include "recording/RecordingSet.h"
 #include "recording/ScanProgress.h"
 
 // Index records read at once.
@@ -51,6 +52,15 @@ using IndexRecordVisitor = std::function<void(const IndexRecord& record, int32_t
 // `read` the number visited: fewer than recordCount only when the index shrank while it was
 // read. 0, or kScanCancelled as soon as `progress->cancel` is seen.
 int32_t VisitIndexRecords(RecordScan& scan, ScanProgress* progress, const IndexRecordVisitor& visit, int32_t* read);
+
+// Called with each record of a set, its position in the set and the scan of its recording (for
+// ScanPacketAt).
+using SetRecordVisitor = std::function<void(const IndexRecord& record, int32_t position, RecordScan& scan)>;
+
+// Visits the records of a set recording by recording (in the set's order of recordings, each in
+// file order), passing over the records the set leaves out and any recording that can no longer
+// be opened; `read` counts those visited. 0, or kScanCancelled.
+int32_t VisitSetRecords(const RecordingSet& set, ScanProgress* progress, const SetRecordVisitor& visit, int32_t* read);
 
 // Bytes read from `offset`, fewer than `count` only where the file ends (or a read fails).
 int64_t PreadUpTo(int fd, void* destination, int64_t count, int64_t offset);

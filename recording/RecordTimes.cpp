@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "Tav/TavPacketUtil.h"
 #include "recording/CaptionText.h"
@@ -17,22 +15,6 @@ namespace {
 constexpr int32_t kNoTime = -1;
 // A probe whose packet gives no time looks this far ahead for one that does.
 constexpr int32_t kProbeSpread = 16;
-constexpr int32_t kWalkBlockRecords = 1024;
-
-bool ReadFully(int fd, void* destination, size_t count, off_t offset)
-{
-    auto* bytes = static_cast<uint8_t*>(destination);
-    while (count > 0) {
-        const ssize_t got = pread(fd, bytes, count, offset);
-        if (got <= 0) {
-            return false;
-        }
-        bytes += got;
-        count -= static_cast<size_t>(got);
-        offset += got;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -47,43 +29,38 @@ int32_t RecordTimes::Open(const char* mediaPath, const char* indexPath)
     if (mediaPath == nullptr || indexPath == nullptr) {
         return kMediaOpenFailed;
     }
-    mediaFd = open(mediaPath, O_RDONLY | O_CLOEXEC);
-    indexFd = open(indexPath, O_RDONLY | O_CLOEXEC);
     struct stat status {};
-    if (mediaFd < 0 || indexFd < 0 || fstat(indexFd, &status) != 0) {
-        Close();
+    if (stat(indexPath, &status) != 0) {
         return kMediaOpenFailed;
     }
-    recordCount = static_cast<int32_t>(std::min<int64_t>(status.st_size, INT32_MAX) / kIndexRecordSize);
+    const auto count = static_cast<int32_t>(std::min<int64_t>(status.st_size, INT32_MAX) / kIndexRecordSize);
+    return OpenSet(SingleRecordingSet(mediaPath, indexPath, count));
+}
+
+int32_t RecordTimes::OpenSet(const RecordingSet& recordings)
+{
+    Close();
+    if (recordings.segments.empty()) {
+        // Nothing to find in it, but nothing wrong with it either.
+        return recordings.parts.empty() ? kMediaOpenFailed : 0;
+    }
+    if (reader.OpenSet(recordings, false) != 0) {
+        return kMediaOpenFailed;
+    }
+    recordCount = reader.RecordCount();
     return 0;
 }
 
 void RecordTimes::Close()
 {
-    if (mediaFd >= 0) {
-        close(mediaFd);
-    }
-    if (indexFd >= 0) {
-        close(indexFd);
-    }
-    mediaFd = -1;
-    indexFd = -1;
+    reader.Close();
     recordCount = 0;
-}
-
-int32_t RecordTimes::ReadRecord(int32_t position, uint8_t* record)
-{
-    if (position < 0 || position >= recordCount ||
-        !ReadFully(indexFd, record, kIndexRecordSize, static_cast<off_t>(position) * kIndexRecordSize)) {
-        return kMediaIndexFailed;
-    }
-    return 0;
 }
 
 int32_t RecordTimes::ReadHeader(int32_t position, uint8_t* header, int32_t* channelNumber, bool* video)
 {
     IndexRecord record;
-    if (ReadRecord(position, reinterpret_cast<uint8_t*>(&record)) != 0) {
+    if (position < 0 || position >= recordCount || reader.ReadRecordAt(position, &record) != 0) {
         return kMediaIndexFailed;
     }
     if (channelNumber != nullptr) {
@@ -92,11 +69,7 @@ int32_t RecordTimes::ReadHeader(int32_t position, uint8_t* header, int32_t* chan
     if (video != nullptr) {
         *video = IndexKindIsVideo(record.kind);
     }
-    const uint32_t offset = IndexRecordOffset(record);
-    if (offset > static_cast<uint32_t>(INT32_MAX) || !ReadFully(mediaFd, header, sizeof(PacketHeader), offset)) {
-        return kMediaReadFailed;
-    }
-    return 0;
+    return reader.ReadHeaderAt(IndexRecordOffset(record), header);
 }
 
 int32_t RecordTimes::RecordCaption(int32_t position, char* caption, uint32_t capacity)
@@ -161,40 +134,29 @@ int32_t RecordTimes::FindRecordAtOrBefore(int64_t hundredths, int32_t* position)
 int32_t RecordTimes::WalkForKeys(int32_t from, int32_t direction, const int32_t* channels, int32_t count,
                                  int32_t* keys, int32_t* unresolved)
 {
-    IndexRecord block[kWalkBlockRecords];
     int32_t walked = 0;
-    int32_t position = from;
-    while (*unresolved > 0 && walked < kKeySearchRecords && position >= 0 && position < recordCount) {
-        // One read per block of records, walking in either direction.
-        const int32_t first = direction > 0 ? position : std::max(0, position - kWalkBlockRecords + 1);
-        const int32_t last = direction > 0 ? std::min(recordCount - 1, position + kWalkBlockRecords - 1) : position;
-        const int32_t inBlock = last - first + 1;
-        if (!ReadFully(indexFd, block, static_cast<size_t>(inBlock) * kIndexRecordSize,
-                       static_cast<off_t>(first) * kIndexRecordSize)) {
+    for (int32_t at = from; *unresolved > 0 && walked < kKeySearchRecords && at >= 0 && at < recordCount;
+         at += direction, ++walked) {
+        IndexRecord record;
+        if (reader.ReadRecordAt(at, &record) != 0) {
             return kMediaIndexFailed;
         }
-        for (int32_t i = 0; i < inBlock && *unresolved > 0 && walked < kKeySearchRecords; ++i, ++walked) {
-            const int32_t at = direction > 0 ? first + i : last - i;
-            const IndexRecord& record = block[at - first];
-            if (!IndexKindIsVideo(record.kind)) {
-                continue;
-            }
-            const int32_t channel = IndexRecordChannelNumber(record);
-            const int32_t* slot = std::lower_bound(channels, channels + count, channel);
-            if (slot == channels + count || *slot != channel || keys[slot - channels] >= 0) {
-                continue;
-            }
-            uint8_t header[sizeof(PacketHeader)];
-            const uint32_t offset = IndexRecordOffset(record);
-            if (offset > static_cast<uint32_t>(INT32_MAX) || !ReadFully(mediaFd, header, sizeof header, offset)) {
-                return kMediaReadFailed;
-            }
-            if (TavIsJpeg(header) || TavGetSequence(header) == 0) {
-                keys[slot - channels] = at;
-                --*unresolved;
-            }
+        if (!IndexKindIsVideo(record.kind)) {
+            continue;
         }
-        position = direction > 0 ? last + 1 : first - 1;
+        const int32_t channel = IndexRecordChannelNumber(record);
+        const int32_t* slot = std::lower_bound(channels, channels + count, channel);
+        if (slot == channels + count || *slot != channel || keys[slot - channels] >= 0) {
+            continue;
+        }
+        uint8_t header[sizeof(PacketHeader)];
+        if (reader.ReadHeaderAt(IndexRecordOffset(record), header) != 0) {
+            return kMediaReadFailed;
+        }
+        if (TavIsJpeg(header) || TavGetSequence(header) == 0) {
+            keys[slot - channels] = at;
+            --*unresolved;
+        }
     }
     return 0;
 }

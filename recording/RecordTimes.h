@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+#include "recording/MediaFileMng.h"
+#include "recording/RecordingSet.h"
+
 constexpr int32_t kTimeNoRecord = -1;   // position found when the time lies before every record
 // How far the key-frame search walks from the position, in records, each way.
 constexpr int32_t kKeySearchRecords = 1 << 16;
@@ -24,6 +27,8 @@ public:
 
     // 0, or kMediaOpenFailed.
     int32_t Open(const char* mediaPath, const char* indexPath);
+    // The records of a set, by the set's positions. 0, or kMediaOpenFailed.
+    int32_t OpenSet(const RecordingSet& recordings);
     void Close();
     int32_t RecordCount() const { return recordCount; }
 
@@ -43,12 +48,11 @@ public:
     int32_t KeyRecordsAt(int32_t position, const int32_t* channels, int32_t count, int32_t* keys);
 
 private:
-    int32_t ReadRecord(int32_t position, uint8_t* record);
     int32_t ReadHeader(int32_t position, uint8_t* header, int32_t* channelNumber, bool* video);
     int32_t WalkForKeys(int32_t from, int32_t direction, const int32_t* channels, int32_t count, int32_t* keys,
                         int32_t* unresolved);
 
-    int mediaFd = -1;
-    int indexFd = -1;
+    // Read apart from the playback thread's manager: no views, positions of its own.
+    MediaFileMng reader;
     int32_t recordCount = 0;
 };

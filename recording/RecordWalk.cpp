@@ -11,11 +11,7 @@ namespace {
 
 int32_t ReadRecordAt(MediaFileMng& manager, int32_t position, IndexRecord* record)
 {
-    if (manager.indexFile.Seek(static_cast<int64_t>(position) * kIndexRecordSize) != 0 ||
-        manager.indexFile.ReadUpTo(record, kIndexRecordSize) != kIndexRecordSize) {
-        return kMediaIndexFailed;
-    }
-    return 0;
+    return manager.ReadRecordAt(position, record);
 }
 
 bool IsKeyFrameHeader(const uint8_t* header)
@@ -25,11 +21,7 @@ bool IsKeyFrameHeader(const uint8_t* header)
 
 int32_t ReadHeaderAt(MediaFileMng& manager, uint32_t offset, uint8_t* header)
 {
-    if (offset > static_cast<uint32_t>(INT32_MAX) || manager.mediaFile.Seek(offset) != 0 ||
-        manager.mediaFile.Read(header, sizeof(PacketHeader)) != static_cast<int32_t>(sizeof(PacketHeader))) {
-        return kMediaReadFailed;
-    }
-    return 0;
+    return manager.ReadHeaderAt(offset, header);
 }
 
 }  // namespace
@@ -103,6 +95,8 @@ int32_t CollectGroupRecords(MediaFileMng& manager, int32_t target, int32_t chann
     if (!manager.indexFile.IsOpen() || !manager.mediaFile.IsOpen()) {
         return kMediaIndexFailed;
     }
+    // A group never reaches into another recording of a set: its pictures come from one file.
+    group->part = manager.PartOf(target);
     // Filled from the end, the target first, then moved to the front.
     int32_t filled = 0;
     for (int32_t position = std::min(target, manager.RecordCount() - 1); position >= 0; --position) {
@@ -112,6 +106,9 @@ int32_t CollectGroupRecords(MediaFileMng& manager, int32_t target, int32_t chann
         }
         if (!IndexKindIsVideo(record.kind) || IndexRecordChannelNumber(record) != channelNumber) {
             continue;
+        }
+        if (manager.PartOf(position) != group->part) {
+            return kMediaNoMoreData;
         }
         if (filled == kMaxGroupRecords) {
             return kMediaNoMoreData;

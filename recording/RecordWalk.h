@@ -15,6 +15,7 @@ constexpr int32_t kSyncSearchRecords = 1 << 16;
 
 struct GroupRecords {
     int32_t count = 0;                        // key frame first, the target last
+    int32_t part = 0;                         // the recording of a set they all lie in
     int32_t records[kMaxGroupRecords] = {};
     uint32_t offsets[kMaxGroupRecords] = {};
 };
@@ -35,7 +36,8 @@ int32_t RecordWallClock(MediaFileMng& manager, int32_t position, int64_t* hundre
 int32_t FindChannelsAtOrBefore(MediaFileMng& manager, int32_t position, const int32_t* channelNumbers, int32_t count,
                                int32_t* records);
 
-// The video records of `channelNumber` from the key frame at or before `target` up to `target`.
+// The video records of `channelNumber` from the key frame at or before `target` up to `target`,
+// all in target's recording of a set (`offsets` are in its media file).
 // 0; kMediaNoMoreData when no key frame lies within kMaxGroupRecords of the channel's pictures;
 // kMediaIndexFailed or kMediaReadFailed.
 int32_t CollectGroupRecords(MediaFileMng& manager, int32_t target, int32_t channelNumber, GroupRecords* group);

@@ -1,13 +1,17 @@
 #include "tools/CommandLine.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "export/PacketClock.h"
 #include "tools/ToolArguments.h"
 
-int WalkArguments(int argc, char** argv, const char* command, const char* usage, std::string* path,
-                  const OptionTaker& take)
+namespace {
+
+// Paths beyond `mostPaths` are wrong arguments; empty words name nothing and are passed over.
+int Walk(int argc, char** argv, const char* command, const char* usage, size_t mostPaths,
+         std::vector<std::string>* paths, const OptionTaker& take)
 {
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
@@ -18,8 +22,10 @@ int WalkArguments(int argc, char** argv, const char* command, const char* usage,
         int taken = 1;
         if (argv[i][0] == '-') {
             taken = take(argv[i], value);
-        } else if (path->empty()) {
-            *path = argv[i];
+        } else if (argv[i][0] == '\0') {
+            continue;
+        } else if (paths->size() < mostPaths) {
+            paths->emplace_back(argv[i]);
         } else {
             taken = kOptionUnknown;
         }
@@ -35,6 +41,25 @@ int WalkArguments(int argc, char** argv, const char* command, const char* usage,
         i += taken - 1;
     }
     return -1;
+}
+
+}  // namespace
+
+int WalkArguments(int argc, char** argv, const char* command, const char* usage, std::string* path,
+                  const OptionTaker& take)
+{
+    std::vector<std::string> paths;
+    const int walked = Walk(argc, argv, command, usage, 1, &paths, take);
+    if (!paths.empty()) {
+        *path = paths.front();
+    }
+    return walked;
+}
+
+int WalkRecordingArguments(int argc, char** argv, const char* command, const char* usage,
+                           std::vector<std::string>* paths, const OptionTaker& take)
+{
+    return Walk(argc, argv, command, usage, SIZE_MAX, paths, take);
 }
 
 int TakeInteger(const char* value, int64_t low, int64_t high, int32_t* number)

@@ -1,10 +1,11 @@
-// Walking a subcommand's arguments: its one path (a word without a leading dash), its options
+// Walking a subcommand's arguments: its path (a word without a leading dash), its options
 // with or without values, --help, and a one-line complaint about anything else.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // What an option taker returns besides the number of arguments it took (1 or 2).
 constexpr int kOptionUnknown = 0;
@@ -19,6 +20,9 @@ using OptionTaker = std::function<int(const char* name, const char* value)>;
 // usage, on standard error).
 int WalkArguments(int argc, char** argv, const char* command, const char* usage, std::string* path,
                   const OptionTaker& take);
+// The same for a command that reads one recording or several as a set: every path is taken.
+int WalkRecordingArguments(int argc, char** argv, const char* command, const char* usage,
+                           std::vector<std::string>* paths, const OptionTaker& take);
 
 // The value of an option that takes a whole number from `low` to `high`: 2, or kOptionWrongValue.
 int TakeInteger(const char* value, int64_t low, int64_t high, int32_t* number);

@@ -6,6 +6,8 @@
 #include "Tav/TavPacketUtil.h"
 #include "recording/IndexRecord.h"
 #include "recording/MediaFileMng.h"
+#include "recording/RecordScan.h"
+#include "recording/RecordingSet.h"
 
 namespace {
 
@@ -120,4 +122,23 @@ int32_t SummarizeRecording(const MediaFileMng& manager, const std::string& media
         channel.lastDate = date;
     }
     return 0;
+}
+
+int32_t SummarizeSet(const RecordingSet& set, SetSummary* summary)
+{
+    *summary = SetSummary{};
+    summary->partRecords.assign(set.parts.size(), 0);
+    for (const SetSegment& segment : set.segments) {
+        summary->partRecords[static_cast<size_t>(segment.part)] += segment.count;
+    }
+    std::map<int32_t, SetChannel> channels;
+    int32_t read = 0;
+    VisitSetRecords(set, nullptr, [&channels](const IndexRecord& record, int32_t, RecordScan&) {
+        const int32_t number = IndexRecordChannelNumber(record);
+        channels.emplace(number, SetChannel{number, IndexRecordUnit(record), IndexRecordChannel(record)});
+    }, &read);
+    for (const auto& entry : channels) {
+        summary->channels.push_back(entry.second);
+    }
+    return read > 0 ? 0 : -1;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class MediaFileMng;
+struct RecordingSet;
 
 struct ChannelSummary {
     int32_t number = 0;
@@ -39,3 +40,18 @@ std::string DescribeIndexKind(int32_t kind);
 // 0, or -1 when a file cannot be read again.
 int32_t SummarizeRecording(const MediaFileMng& manager, const std::string& mediaPath,
                            const std::string& indexPath, RecordingSummary* summary);
+
+struct SetChannel {
+    int32_t number = 0;
+    int32_t unit = 0;            // of the channel's first record in the set
+    int32_t channel = 0;
+};
+
+// What `kvrtool info` tells about a set beyond its layout.
+struct SetSummary {
+    std::vector<SetChannel> channels;   // every channel of a record of the set, ascending number
+    std::vector<int32_t> partRecords;   // per recording, its records the set holds
+};
+
+// Walks the index of every recording of the set. 0, or -1 when none can be read again.
+int32_t SummarizeSet(const RecordingSet& set, SetSummary* summary);

@@ -1,6 +1,7 @@
 #include "tools/ToolRecording.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -66,4 +67,48 @@ bool OutputIsRecordingFile(const std::string& outPath, const std::string& mediaP
         }
     }
     return false;
+}
+
+int32_t ResolveToolRecordings(const std::vector<std::string>& paths, ToolRecordings* recordings)
+{
+    *recordings = ToolRecordings{};
+    if (paths.empty()) {
+        return -1;
+    }
+    if (paths.size() == 1 && !IsSetFolder(paths.front())) {
+        recordings->mediaPath = paths.front();
+        recordings->label = paths.front();
+        return 0;
+    }
+    recordings->label = paths.size() == 1 ? paths.front() : SetNameFor(paths);
+    RecordingSet& set = recordings->set;
+    size_t found = 0;
+    const int32_t built = OpenSetArguments(paths, &set, &found);
+    const std::vector<SetProblem>& problems = set.problems;
+    for (const SetProblem& problem : problems) {
+        fprintf(stderr, "kvrtool: %s: left out: %s\n", problem.path.c_str(), problem.reason.c_str());
+    }
+    if (built == 0) {
+        return 0;
+    }
+    const bool nothingFound = found == 0 && problems.empty();
+    set = RecordingSet{};
+    if (nothingFound) {
+        fprintf(stderr, "kvrtool: %s: holds no recording (no .kvr file directly in it)\n", recordings->label.c_str());
+    } else {
+        fprintf(stderr, "kvrtool: %s: no recording can be opened\n", recordings->label.c_str());
+    }
+    return -1;
+}
+
+int32_t OpenToolRecordings(MediaFileMng& manager, const ToolRecordings& recordings)
+{
+    if (!recordings.IsSet()) {
+        return OpenRecordingForTool(manager, recordings.mediaPath);
+    }
+    if (manager.OpenSet(recordings.set) != 0) {
+        fprintf(stderr, "kvrtool: %s: the recordings of the set cannot be opened\n", recordings.label.c_str());
+        return -1;
+    }
+    return 0;
 }

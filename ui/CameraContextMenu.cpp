@@ -40,6 +40,9 @@ void ExportChannelOf(CCamera* view)
     CameraWindowOwner* owner = view->grid->dialog;
     ExportChannelDialog dialog(owner->MediaPath(), ChannelOfView(view), CaptionWallClock(caption.c_str()),
                                view->window());
+    if (const RecordingSet* set = owner->PlayingSet()) {
+        dialog.SetRecordings(*set);
+    }
     int64_t from = 0;
     int64_t to = 0;
     if (owner->MarkedRange(&from, &to)) {

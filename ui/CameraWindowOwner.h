@@ -8,6 +8,7 @@
 #include "ui/WindowHandle.h"
 
 struct PlaybackEngine;
+struct RecordingSet;
 
 // WM_USER+3: moves the position slider to the grid's latest reported record (wParam: the record
 // when the report was posted). Posted, never waited for, and at most one at a time.
@@ -24,6 +25,8 @@ public:
     virtual int32_t IsOpened() const = 0;
     // The media file of the recording the views show ("" when there is none).
     virtual std::string MediaPath() const { return std::string(); }
+    // The set the views play when they play several recordings as one; null for one recording.
+    virtual const RecordingSet* PlayingSet() const { return nullptr; }
     // Shows the program's about box (offered on the views' own menu too).
     virtual void ShowAbout() {}
     // The timeline strip, shown or hidden from the views' menu too.

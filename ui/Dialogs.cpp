@@ -125,6 +125,44 @@ void ShowWarningMessage(QWidget* parent, const std::string& text)
     box.exec();
 }
 
+bool ShowOpenDialog(QWidget* parent, const FileDialogRequest& request, std::vector<std::string>* paths)
+{
+    if (paths == nullptr) {
+        return false;
+    }
+    paths->clear();
+    if (installedResponder != nullptr || (!request.multiple && !request.folder)) {
+        std::string path;
+        if (!ShowFileDialog(parent, request, &path)) {
+            return false;
+        }
+        paths->push_back(path);
+        return true;
+    }
+    QFileDialog dialog(Owner(parent));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, !NativeDialogsUsable());
+    if (request.folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        const std::string nameFilter = ToQtNameFilter(request.filter, request.matchCaseInsensitive);
+        if (!nameFilter.empty()) {
+            dialog.setNameFilter(QString::fromStdString(nameFilter));
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    for (const QString& chosen : dialog.selectedFiles()) {
+        if (!chosen.isEmpty()) {
+            paths->push_back(QFile::encodeName(chosen).toStdString());
+        }
+    }
+    return !paths->empty();
+}
+
 bool ShowFileDialog(QWidget* parent, const FileDialogRequest& request, std::string* path)
 {
     if (path == nullptr) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -18,6 +19,8 @@ struct FileDialogRequest {
     bool mustExist = false;            // open: only an existing file is accepted
     bool confirmOverwrite = false;     // save: ask before replacing an existing file
     bool matchCaseInsensitive = false; // patterns also match names in other letter cases
+    bool multiple = false;             // open: several existing files may be chosen
+    bool folder = false;               // open: an existing folder is chosen instead of a file
 };
 
 // Title of the warning boxes: the application's name.
@@ -30,6 +33,9 @@ void ShowWarningMessage(QWidget* parent, const std::string& text);
 // Modal file dialog. True with the full path when the user confirms, false when cancelled.
 // With a null parent the active window owns it.
 bool ShowFileDialog(QWidget* parent, const FileDialogRequest& request, std::string* path);
+// The same for opening several files (`multiple`) or a folder (`folder`): true with the chosen
+// paths. A responder answers it as a file dialog of one path.
+bool ShowOpenDialog(QWidget* parent, const FileDialogRequest& request, std::vector<std::string>* paths);
 
 class DialogResponder {
 public:

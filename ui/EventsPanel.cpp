@@ -96,6 +96,22 @@ void EventsPanel::Load(const std::string& mediaPath, const std::string& indexPat
     ShowStatus();
 }
 
+void EventsPanel::LoadSet(const RecordingSet& set, std::vector<int32_t> newCameras)
+{
+    if (set.parts.size() == 1) {
+        Load(set.parts.front().mediaPath, set.parts.front().indexPath, std::move(newCameras));
+        return;
+    }
+    Clear();
+    cameras = std::move(newCameras);
+    building = std::make_unique<EventIndex>();
+    EventIndex* target = building.get();
+    loader.Start([set, target](ScanProgress* progress) {
+        return BuildSetEventIndex(set, target, progress);
+    }, this, [this] { OnIndexBuilt(); }, [this] { ShowStatus(); });
+    ShowStatus();
+}
+
 void EventsPanel::StopLoading()
 {
     if (!loader.Building()) {

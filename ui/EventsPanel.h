@@ -32,6 +32,8 @@ public:
 
     // Starts indexing the recording; `cameras`: the channel numbers of the grid's views in order.
     void Load(const std::string& mediaPath, const std::string& indexPath, std::vector<int32_t> cameras);
+    // The same for a set of recordings; the events' records are the set's positions.
+    void LoadSet(const RecordingSet& set, std::vector<int32_t> cameras);
     // Stops an index under way (its files are closed); a finished index stays.
     void StopLoading();
     void Clear();

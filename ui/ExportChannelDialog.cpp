@@ -131,6 +131,7 @@ ExportRequest ExportChannelDialog::Request() const
 {
     ExportRequest request;
     request.mediaPath = mediaPath;
+    request.recordings = recordings;
     request.channel = channel;
     if (timeRange->isChecked()) {
         request.fromTime = ToHundredths(fromTime->dateTime());

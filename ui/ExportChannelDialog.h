@@ -29,6 +29,8 @@ public:
     // both ends of the range.
     ExportChannelDialog(const std::string& mediaPath, int32_t channel, int64_t captionTime, QWidget* parent = nullptr);
     ~ExportChannelDialog() override;
+    // Exports from the set the views play instead of the one recording.
+    void SetRecordings(const RecordingSet& set) { recordings = set; }
 
     // Prefills a marked range: "From a time to a time", between `from` and `to`.
     void SetRange(int64_t from, int64_t to);
@@ -71,6 +73,8 @@ private:
     void SetRunning(bool running);
 
     std::string mediaPath;
+    // Exported from in place of `mediaPath` when the views play a set.
+    RecordingSet recordings;
     int32_t channel;
     std::string confirmedPath;   // the last path the save dialog gave
     std::thread worker;

@@ -106,6 +106,22 @@ void TimelineStrip::Load(const std::string& mediaPath, const std::string& indexP
     update();
 }
 
+void TimelineStrip::LoadSet(const RecordingSet& set, int32_t lanes)
+{
+    if (set.parts.size() == 1) {
+        Load(set.parts.front().mediaPath, set.parts.front().indexPath, lanes);
+        return;
+    }
+    Clear();
+    laneCount = std::max(lanes, 0);
+    building = std::make_unique<FootageSummary>();
+    FootageSummary* target = building.get();
+    loader.Start([set, target](ScanProgress* progress) {
+        return BuildSetFootageSummary(set, target, progress);
+    }, this, [this] { OnSummaryBuilt(); }, [this] { update(); });
+    update();
+}
+
 void TimelineStrip::Clear()
 {
     loader.Stop();

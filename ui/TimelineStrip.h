@@ -41,6 +41,8 @@ public:
     // Starts summarising the recording; the strip shows its progress until the summary is there.
     // `lanes`: how many views the grid shows (the first lanes in channel order).
     void Load(const std::string& mediaPath, const std::string& indexPath, int32_t lanes);
+    // The same for a set of recordings: one time axis over all of them.
+    void LoadSet(const RecordingSet& set, int32_t lanes);
     // Forgets the recording.
     void Clear();
     // Stops a summary under way (its files are closed); a finished summary stays.

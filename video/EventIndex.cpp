@@ -97,6 +97,19 @@ size_t FirstBeginning(const std::vector<RecordingEvent>& events, int64_t time, b
     return static_cast<size_t>(found - events.begin());
 }
 
+// The events in order of their beginning once the scan is over; none when it gave up.
+int32_t FinishEventIndex(int32_t visited, int32_t read, EventIndex* index)
+{
+    if (visited != 0) {
+        *index = EventIndex{};
+        return visited;
+    }
+    index->records = read;
+    std::sort(index->events.begin(), index->events.end(), BeginsBefore);
+    index->events.shrink_to_fit();
+    return 0;
+}
+
 }  // namespace
 
 int32_t BuildEventIndex(const char* mediaPath, const char* indexPath, EventIndex* index, ScanProgress* progress)
@@ -114,14 +127,21 @@ int32_t BuildEventIndex(const char* mediaPath, const char* indexPath, EventIndex
     const int32_t visited = VisitIndexRecords(files, progress, [&](const IndexRecord& record, int32_t position) {
         IndexRecordEvent(record, position, files, *scan, *index);
     }, &read);
-    if (visited != 0) {
-        *index = EventIndex{};
-        return visited;
+    return FinishEventIndex(visited, read, index);
+}
+
+int32_t BuildSetEventIndex(const RecordingSet& set, EventIndex* index, ScanProgress* progress)
+{
+    if (index == nullptr) {
+        return kMediaOpenFailed;
     }
-    index->records = read;
-    std::sort(index->events.begin(), index->events.end(), BeginsBefore);
-    index->events.shrink_to_fit();
-    return 0;
+    *index = EventIndex{};
+    auto scan = std::make_unique<EventScan>();
+    int32_t read = 0;
+    const int32_t visited = VisitSetRecords(set, progress, [&](const IndexRecord& record, int32_t position, RecordScan& files) {
+        IndexRecordEvent(record, position, files, *scan, *index);
+    }, &read);
+    return FinishEventIndex(visited, read, index);
 }
 
 void FilterEvents(const EventIndex& index, const std::string& text, int32_t channelNumber, std::vector<int32_t>* rows)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "recording/RecordingSet.h"
 #include "recording/ScanProgress.h"
 
 struct RecordingEvent {
@@ -31,6 +32,9 @@ struct EventIndex {
 // kScanCancelled when `progress->cancel` was raised (then `index` is empty). `progress` may be
 // null.
 int32_t BuildEventIndex(const char* mediaPath, const char* indexPath, EventIndex* index, ScanProgress* progress);
+
+// The same over every recording of a set; events' records are the set's positions.
+int32_t BuildSetEventIndex(const RecordingSet& set, EventIndex* index, ScanProgress* progress);
 
 // The positions in `index.events` of the events whose text contains `text` (ignoring the case of
 // letters; "" matches every text) and whose channel is `channelNumber` (-1: any), in order.

@@ -8,6 +8,8 @@
 #include "app/CommandLineText.h"
 #include "app/DialogTemplate.h"
 #include "app/SpeedList.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -29,6 +31,27 @@ TEST(CommandLineTextTest, ArgumentsJoinWholeWithQuotesAndBlanksKept)
     EXPECT_EQ(TextOf({"", "cam.kvr"}), "cam.kvr");
     EXPECT_EQ(TextOf({" "}), "");
     EXPECT_EQ(TextOf({"-platform", "x.kvr"}), "-platform x.kvr");
+}
+
+// A path with blanks that exists stays one path; several arguments that are not one path are a set.
+TEST(CommandLineTextTest, SeveralArgumentsAreASetUnlessTogetherTheyNameAPath)
+{
+    TempDir dir;
+    const std::string blanks = dir.File("my recording.kvr");
+    ASSERT_TRUE(WriteFileBytes(blanks, {1}));
+    const std::string first = dir.File("my");
+    const std::string second = dir.File("b.kvr");
+    const auto paths = [](std::vector<const char*> arguments) {
+        arguments.insert(arguments.begin(), "kvrplayer");
+        const auto argc = static_cast<int>(arguments.size());
+        return CommandLinePaths(argc, arguments.data(), CommandLineText(argc, arguments.data()));
+    };
+    const std::string secondHalf = "recording.kvr";
+    EXPECT_EQ(paths({first.c_str(), secondHalf.c_str()}), std::vector<std::string>{blanks});
+    EXPECT_EQ(paths({first.c_str(), second.c_str()}), (std::vector<std::string>{first, second}));
+    EXPECT_EQ(paths({"/missing/one.kvr"}), std::vector<std::string>{"/missing/one.kvr"});
+    EXPECT_EQ(paths({dir.Path().c_str()}), std::vector<std::string>{dir.Path()});
+    EXPECT_TRUE(paths({}).empty());
 }
 
 TEST(CommandLineTextTest, OnlyTheExactOptionsAreRequests)

@@ -211,4 +211,6 @@ TEST_F(EventsTest, EHidesAndShowsThePanelAndTheChoiceIsRemembered)
     Start();
     EXPECT_TRUE(dlg->EventsShown());
     EXPECT_TRUE(Panel()->isVisible());
+    // The settings are the test program's for all its tests: leave the panel as it starts.
+    dlg->SetEventsShown(false);
 }

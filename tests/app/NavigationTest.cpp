@@ -388,7 +388,7 @@ TEST_F(NavigationTest, DroppingARecordingOpensItAndAnythingElseIsRefused)
         {QUrl::fromLocalFile(QString::fromStdString(dir.File("notes.txt")))},
         {QUrl(QStringLiteral("https://example.invalid/a.kvr"))},
         {QUrl::fromLocalFile(QString::fromStdString(first.media)),
-         QUrl::fromLocalFile(QString::fromStdString(second.media))},
+         QUrl::fromLocalFile(QString::fromStdString(dir.File("notes.txt")))},
     };
     for (const QList<QUrl>& urls : refused) {
         Drop(dlg.get(), urls);
@@ -397,6 +397,15 @@ TEST_F(NavigationTest, DroppingARecordingOpensItAndAnythingElseIsRefused)
     EXPECT_EQ(dlg->m_bOpened, 1);
     EXPECT_NE(responder.warnings[0].find(".kvr"), std::string::npos);
     EXPECT_EQ(dlg->m_strMediaPath, second.media);
+    EXPECT_EQ(Status(), kThreadRunning);
+
+    // Two recordings dropped together play as one set, named in the title.
+    Drop(dlg.get(), {QUrl::fromLocalFile(QString::fromStdString(first.media)),
+                     QUrl::fromLocalFile(QString::fromStdString(second.media))});
+    EXPECT_EQ(responder.warnings.size(), 3u);
+    EXPECT_EQ(dlg->m_bSet, 1);
+    EXPECT_EQ(dlg->m_wndCameraWindow.viewCount.load(), 4);
+    EXPECT_TRUE(dlg->windowTitle().contains(QStringLiteral("(2 recordings)")));
     EXPECT_EQ(Status(), kThreadRunning);
 }
 

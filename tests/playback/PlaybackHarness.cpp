@@ -40,6 +40,17 @@ bool PlaybackHarness::Start(int32_t speedIndex)
     return engine->controlThread->SetSmartHandler(&handler) == 0 && engine->controlThread->BeginThread() == 1;
 }
 
+bool PlaybackHarness::StartSet(const RecordingSet& set, int32_t speedIndex)
+{
+    QelSmartHandler& handler = *engine->smartHandler;
+    if (handler.mediaFileMng.OpenSet(set) != 0) {
+        return false;
+    }
+    handler.speedIndex = speedIndex;
+    pausesBefore = engine->controlThread->workerPauses.load();
+    return engine->controlThread->SetSmartHandler(&handler) == 0 && engine->controlThread->BeginThread() == 1;
+}
+
 bool PlaybackHarness::WaitForPause()
 {
     return WaitForWorkerPause(*engine->controlThread, pausesBefore, 10000) == kWorkerPaused;

@@ -10,6 +10,7 @@
 #include "playback/PlaybackEngine.h"
 #include "recording/MediaFileOwner.h"
 #include "recording/QelSmartLcid2Callback.h"
+#include "recording/RecordingSet.h"
 #include "tests/support/DrivenClock.h"
 #include "tests/support/RecordingFixture.h"
 #include "tests/support/TimedPackets.h"
@@ -31,6 +32,8 @@ public:
 
     // Opens the recording and starts the worker; false when either fails.
     bool Start(int32_t speedIndex = 5);
+    // The same over a set of recordings instead of the harness's own.
+    bool StartSet(const RecordingSet& set, int32_t speedIndex = 5);
     // Waits until the worker has finished the pass begun by the last Start or Resume and sits
     // paused; false when it ended or is still busy after ten seconds.
     bool WaitForPause();

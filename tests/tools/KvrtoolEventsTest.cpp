@@ -9,6 +9,7 @@
 
 #include "tests/support/KvrtoolRun.h"
 #include "tests/support/RecordingFixture.h"
+#include "tests/tools/SetFixtures.h"
 #include "tests/video/EventFixtures.h"
 
 namespace {
@@ -236,4 +237,30 @@ TEST_F(KvrtoolEvents, WrongCommandLinesAndUnusableRecordingsWriteNothingToStanda
         EXPECT_EQ(run.out, "") << c.arguments;
     }
     EXPECT_EQ(Kvrtool("events --help").status, 0);
+}
+
+// Over a folder the events of every recording are listed, their records the set's positions:
+// the recording named first comes second in time, so its records follow the other's.
+TEST(KvrtoolEventsOfASet, ListEveryRecordingsEventsAtSetPositions)
+{
+    TempDir folder;
+    const auto gate = [](int64_t hundredths, uint32_t began) {
+        return TestPacket{EventPacket(0, hundredths, EventOf(kEventKindMotion, 3, began, "Gate")), 0x00};
+    };
+    const TestPacket door{EventPacket(1, 1050, EventOf(kEventKindAlarm, 2, 10, "Door")), 0x00};
+    ASSERT_NE(WriteRecordingIn(folder, "a", {gate(1000, 10), door, gate(1100, 10)}), "");
+    ASSERT_NE(WriteRecordingIn(folder, "b", {gate(0, 0), gate(100, 0)}), "");
+    const ToolRun run = Kvrtool("events " + Quoted(folder.Path()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "2020-06-01T00:00:00.00Z  2020-06-01T00:00:01.00Z     0  unit 0 channel 1  records 0-1  "
+              "MOTION Zone 3 00:00:00 Gate\n"
+              "2020-06-01T00:00:10.00Z  2020-06-01T00:00:11.00Z     0  unit 0 channel 1  records 2-4  "
+              "MOTION Zone 3 00:00:10 Gate\n"
+              "2020-06-01T00:00:10.50Z  2020-06-01T00:00:10.50Z     1  unit 0 channel 2  records 3-3  "
+              "ALARM Input 2 00:00:10 Door\n"
+              "3 events, 0 damaged event records skipped\n");
+    EXPECT_EQ(run.err, "");
+    const ToolRun json = Kvrtool("events --json " + Quoted(folder.Path()));
+    EXPECT_NE(json.out.find("{\"records\":5,\"damaged\":0,\"count\":3,"), std::string::npos) << json.out;
 }

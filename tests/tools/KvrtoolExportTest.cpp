@@ -2,6 +2,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -79,6 +80,21 @@ std::string Sha256Of(const std::string& path)
     std::string hex;
     int64_t size = 0;
     return Sha256OfFile(path, &hex, &size) == 0 ? hex : "";
+}
+
+// Two seconds of two MPEG-4 channels starting at `start`, 10 frames a second, a key frame every 5.
+void SynthPart(const std::string& media, const std::string& start)
+{
+    const ToolRun run = Kvrtool("synth " + Quoted(media) + " --channel 0:1:mpeg4 --channel 0:2:mpeg4 --fps 10 --gop 5" +
+                                " --size 176x144 --seconds 2 --start " + start);
+    ASSERT_EQ(run.status, 0) << run.err;
+}
+
+// A sidecar's entry for a file: its absolute path, size and fingerprint.
+std::string SidecarEntry(const std::string& path)
+{
+    return "{\"path\":\"" + std::filesystem::canonical(path).string() + "\",\"size\":" +
+           std::to_string(ReadFileBytes(path).size()) + ",\"sha256\":\"" + Sha256Of(path) + "\"}";
 }
 
 }  // namespace
@@ -252,11 +268,93 @@ TEST(KvrtoolExport, SidecarFingerprintsTheRecordingAndTheExport)
                                   Sha256Of(path) + "\"";
         EXPECT_NE(sidecar.find(field), std::string::npos) << path << sidecar;
     }
+    const std::string pair = "{\"media\":" + SidecarEntry(files.media) + ",\"index\":" + SidecarEntry(files.index) + "}";
+    EXPECT_NE(sidecar.find("\"recording\":" + pair + ",\"recordings\":[" + pair + "]"), std::string::npos) << sidecar;
     for (const char* field : {"\"tool\":{\"name\":\"kvrtool\",\"version\":\"",
                                      "\"channel\":0", "\"requested\":{\"fromRecord\":3}", "\"frames\":",
                                      "\"firstTime\":\"2026-01-02T03:04:", "\"samples\":", "\"damagedPackets\":[]",
                                      "\"container\":\"matroska\""}) {
         EXPECT_NE(sidecar.find(field), std::string::npos) << field << sidecar;
+    }
+}
+
+// A folder of two recordings one after the other is exported as one file: every frame of both,
+// in order, unchanged and at its own time, whether whole or a range across the boundary given
+// in the set's records. The sidecar lists both pairs of files.
+TEST(KvrtoolExport, ASetExportsEveryFrameAcrossTheBoundary)
+{
+    TempDir folder;
+    // Named against the order of time: the set follows time.
+    SynthPart(folder.File("a.kvr"), "2026-01-02T03:04:07");
+    SynthPart(folder.File("b.kvr"), "2026-01-02T03:04:05");
+    const std::vector<ReadRecord> earlier = ReadAllRecords(folder.File("b.kvr"), folder.File("b.idx"));
+    const std::vector<ReadRecord> later = ReadAllRecords(folder.File("a.kvr"), folder.File("a.idx"));
+    std::vector<ReadRecord> records = earlier;
+    records.insert(records.end(), later.begin(), later.end());
+    const std::vector<int32_t> frames = VideoRecordsOf(records, 0);
+    ASSERT_EQ(frames.size(), 40u);
+    struct Case {
+        std::string range;
+        size_t firstFrame;
+        size_t lastFrame;
+    };
+    const Case cases[] = {
+        {"", 0, 39},
+        // From inside the first recording's last group of pictures into the second recording.
+        {"--from-record " + std::to_string(frames[12]) + " --to-record " + std::to_string(frames[27]), 10, 27},
+    };
+    for (const Case& c : cases) {
+        TempDir out;
+        const std::string path = out.File("set.mkv");
+        const ToolRun run = Kvrtool("export " + Quoted(folder.Path()) + " --channel 0 " + c.range + " --out " + Quoted(path));
+        ASSERT_EQ(run.status, 0) << c.range << run.err;
+        EXPECT_EQ(run.err, "") << c.range;
+        const ExportedFile file = ReadExportedFile(path, false);
+        ASSERT_EQ(file.videoPackets.size(), c.lastFrame - c.firstFrame + 1) << c.range;
+        EXPECT_TRUE(file.videoKey[0]) << c.range;
+        const int64_t start = TimeOf(records[frames[c.firstFrame]]);
+        for (size_t k = c.firstFrame; k <= c.lastFrame; ++k) {
+            const ReadRecord& frame = records[frames[k]];
+            EXPECT_EQ(file.videoPackets[k - c.firstFrame], CodedFrame(frame)) << c.range << " frame " << k;
+            EXPECT_EQ(file.videoMs[k - c.firstFrame], (TimeOf(frame) - start) * 10) << c.range << " frame " << k;
+        }
+        const std::string sidecar = FileText(out.File("set.json"));
+        const std::string pairs = "\"recordings\":[{\"media\":" + SidecarEntry(folder.File("b.kvr")) +
+                                  ",\"index\":" + SidecarEntry(folder.File("b.idx")) + "},{\"media\":" +
+                                  SidecarEntry(folder.File("a.kvr")) + ",\"index\":" + SidecarEntry(folder.File("a.idx")) +
+                                  "}]";
+        EXPECT_NE(sidecar.find(pairs), std::string::npos) << pairs << "\n" << sidecar;
+        EXPECT_EQ(sidecar.find("\"recording\":"), std::string::npos) << sidecar;
+        EXPECT_NE(sidecar.find("\"lastRecord\":" + std::to_string(frames[c.lastFrame])), std::string::npos) << sidecar;
+    }
+}
+
+// Nothing is written in the folder of any recording of a set, nor over one of its files.
+TEST(KvrtoolExport, ASetIsNeverWrittenBesideOrOverItsRecordings)
+{
+    TempDir first;
+    TempDir second;
+    TempDir out;
+    SynthPart(first.File("b.kvr"), "2026-01-02T03:04:05");
+    SynthPart(second.File("a.kvr"), "2026-01-02T03:04:07");
+    const std::string overSource = out.File("x.mkv");
+    std::filesystem::create_symlink(second.File("a.kvr"), overSource);
+    const struct {
+        std::string out;
+        std::string complaint;
+    } cases[] = {
+        {first.File("x.mkv"), "is in the folder of " + first.File("b.kvr")},
+        {second.File("x.mkv"), "is in the folder of " + second.File("a.kvr")},
+        {overSource, overSource + ": is a file of " + second.File("a.kvr")},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Kvrtool("export " + Quoted(first.File("b.kvr")) + " " + Quoted(second.File("a.kvr")) +
+                                    " --channel 0 --force --out " + Quoted(c.out));
+        EXPECT_EQ(run.status, 1) << c.out;
+        EXPECT_NE(run.err.find(c.complaint), std::string::npos) << run.err;
+        EXPECT_EQ(FilesIn(first.Path()), (std::set<std::string>{".", "..", "b.kvr", "b.idx"})) << c.out;
+        EXPECT_EQ(FilesIn(second.Path()), (std::set<std::string>{".", "..", "a.kvr", "a.idx"})) << c.out;
+        EXPECT_EQ(FilesIn(out.Path()), (std::set<std::string>{".", "..", "x.mkv"})) << c.out;
     }
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "recording/RecordingWriter.h"
 #include "tests/support/KvrtoolRun.h"
 #include "tests/support/RecordingFixture.h"
+#include "tests/tools/SetFixtures.h"
 
 namespace {
 
@@ -101,9 +103,75 @@ TEST(KvrtoolInfo, HelpAndWrongCommandLines)
     EXPECT_EQ(infoHelp.status, 0);
     EXPECT_NE(infoHelp.out.find("usage: kvrtool info"), std::string::npos);
     EXPECT_EQ(Kvrtool("info").status, 2);
-    EXPECT_EQ(Kvrtool("info a.kvr b.kvr").status, 2);
+    EXPECT_EQ(Kvrtool("info --jsn a.kvr").status, 2);
     EXPECT_EQ(Kvrtool("frobnicate").status, 2);
     EXPECT_EQ(Kvrtool("").status, 2);
+}
+
+// A folder is a set: its recordings in the order of their times (not of their names), the
+// channels of all of them, and a damaged one left out with why.
+TEST(KvrtoolInfo, AFolderListsItsRecordingsInTheOrderOfTime)
+{
+    TempDir folder;
+    const std::string later = WriteRecordingIn(folder, "a", {VideoPacket(1, 60000, 0, 2), VideoPacket(2, 60500, 1, 2)});
+    const std::string earlier = WriteRecordingIn(folder, "b", {VideoPacket(3, 0), AudioPacket(4, 10), VideoPacket(5, 200, 1)});
+    const std::string damaged = WriteRecordingIn(folder, "c", {VideoPacket(6, 30000)});
+    std::filesystem::resize_file(damaged, 0);
+    const std::string name = std::filesystem::path(folder.Path()).filename().string();
+
+    const ToolRun text = Kvrtool("info " + Quoted(folder.Path()));
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.err, "kvrtool: " + damaged + ": left out: the media file is empty\n");
+    const size_t first = text.out.find("  " + earlier + "\n        records 3  first 2026-03-04T05:00:00.00Z  "
+                                       "last 2026-03-04T05:00:00.20Z\n");
+    const size_t second = text.out.find("  " + later + "\n        records 2  first 2026-03-04T05:01:00.00Z  "
+                                        "last 2026-03-04T05:01:00.50Z\n");
+    EXPECT_NE(first, std::string::npos) << text.out;
+    EXPECT_NE(second, std::string::npos) << text.out;
+    EXPECT_LT(first, second) << text.out;
+    for (const std::string& line : {"set          " + name + " (2 recordings)\n", std::string("records      5\n"),
+                                    std::string("channels     2\n     0  unit 0 channel 1\n     1  unit 0 channel 2\n")}) {
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
+    }
+
+    const ToolRun json = Kvrtool("info --json " + Quoted(folder.Path()));
+    ASSERT_EQ(json.status, 0) << json.err;
+    for (const std::string& fragment :
+         {"{\"set\":\"" + name + "\",\"records\":5,\"channels\":[{\"number\":0,",
+          "\"recordings\":[{\"media\":\"" + earlier + "\",",
+          "\"leftOut\":[{\"path\":\"" + damaged + "\",\"reason\":\"the media file is empty\"}]}\n"}) {
+        EXPECT_NE(json.out.find(fragment), std::string::npos) << fragment << "\n" << json.out;
+    }
+}
+
+// A set with nothing that can be opened is an error, each recording named with why.
+TEST(KvrtoolInfo, ASetWithNoUsableRecordingFails)
+{
+    TempDir empty;
+    TempDir damagedOnly;
+    const std::string damaged = WriteRecordingIn(damagedOnly, "c", {VideoPacket(1, 0)});
+    std::filesystem::remove(damagedOnly.File("c.idx"));
+    const std::string missing = empty.File("none.kvr");
+    const struct {
+        std::string arguments;
+        std::vector<std::string> complaints;
+    } cases[] = {
+        {Quoted(empty.Path()), {"kvrtool: " + empty.Path() + ": holds no recording"}},
+        {Quoted(damagedOnly.Path()),
+         {"kvrtool: " + damaged + ": left out: its index " + damagedOnly.File("c.idx") + " is missing\n",
+          "kvrtool: " + damagedOnly.Path() + ": no recording can be opened\n"}},
+        {Quoted(missing) + " " + Quoted(damaged),
+         {"kvrtool: " + missing + ": left out: the media file cannot be opened: No such file or directory\n",
+          "kvrtool: " + damaged + ": left out: its index", ": no recording can be opened\n"}},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Kvrtool("info " + c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments;
+        EXPECT_EQ(run.out, "") << c.arguments;
+        for (const std::string& complaint : c.complaints) {
+            EXPECT_NE(run.err.find(complaint), std::string::npos) << complaint << "\n" << run.err;
+        }
+    }
 }
 
 TEST(KvrtoolSample, WritesARecordingThatInfoReads)

@@ -5,18 +5,25 @@
 #include "recording/RecordingWriter.h"
 #include "tests/support/KvrtoolRun.h"
 #include "tests/support/TimedPackets.h"
+#include "tests/tools/SetFixtures.h"
 #include "video/JpegEncoder.h"
 
 namespace {
 
-// Two channels 10 ms apart, key frames and others, audio on channel 0 (unit 0 channel 1).
+// Two channels 10 ms apart, key frames and others, audio on channel 0 (unit 0 channel 1),
+// `atMs` on from the start of the day's recordings.
+std::vector<TestPacket> PlayPackets(int32_t atMs = 0)
+{
+    return {
+        VideoPacket(1, atMs, 0, 1), VideoPacket(2, atMs, 0, 2), AudioPacket(3, atMs, 1),
+        VideoPacket(4, atMs + 10, 1, 1), VideoPacket(5, atMs + 10, 1, 2), AudioPacket(6, atMs + 10, 1),
+        VideoPacket(7, atMs + 20, 2, 1), JpegPacket(8, atMs + 20, 2),
+    };
+}
+
 void WritePlayRecording(const RecordingFiles& files)
 {
-    ASSERT_TRUE(WriteTestRecording(files, {
-        VideoPacket(1, 0, 0, 1), VideoPacket(2, 0, 0, 2), AudioPacket(3, 0, 1),
-        VideoPacket(4, 10, 1, 1), VideoPacket(5, 10, 1, 2), AudioPacket(6, 10, 1),
-        VideoPacket(7, 20, 2, 1), JpegPacket(8, 20, 2),
-    }));
+    ASSERT_TRUE(WriteTestRecording(files, PlayPackets()));
 }
 
 std::string Channel(int number, int video, int audio)
@@ -55,6 +62,19 @@ TEST(KvrtoolPlay, CountsWhatEachChannelIsGiven)
                   std::string::npos) << c.options << "\n" << run.out;
         EXPECT_NE(run.out.find("\"readFailure\":false}"), std::string::npos) << c.options << "\n" << run.out;
     }
+}
+
+// A folder plays as one: the second recording goes on where the first ends.
+TEST(KvrtoolPlay, AFolderPlaysItsRecordingsOneAfterAnother)
+{
+    TempDir folder;
+    ASSERT_NE(WriteRecordingIn(folder, "a", PlayPackets(1000)), "");
+    ASSERT_NE(WriteRecordingIn(folder, "b", PlayPackets()), "");
+    const ToolRun run = Kvrtool("play --json --speed 5 " + Quoted(folder.Path()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("{\"channels\":[" + Channel(0, 6, 0) + "," + Channel(1, 6, 0) + "],\"records\":16,"),
+              std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"readFailure\":false}"), std::string::npos) << run.out;
 }
 
 TEST(KvrtoolPlay, TextReportAndAReadFailure)

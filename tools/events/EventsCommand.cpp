@@ -1,4 +1,4 @@
-// kvrtool events: the event index of a recording, as text, JSON or CSV on standard output.
+// kvrtool events: the event index of a recording or a set, as text, JSON or CSV on standard output.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,18 +11,22 @@
 #include "tools/CommandLine.h"
 #include "tools/Commands.h"
 #include "tools/ReadOnlyRecording.h"
+#include "tools/ToolRecording.h"
 #include "video/EventIndex.h"
 
 namespace {
 
 const char kEventsUsage[] =
-    "usage: kvrtool events RECORDING.kvr [--channel N] [--from TIME] [--to TIME] [--json | --csv]\n"
+    "usage: kvrtool events RECORDING.kvr...|FOLDER [--channel N] [--from TIME]\n"
+    "                      [--to TIME] [--json | --csv]\n"
     "\n"
     "Lists the events of the recording: the event text a camera view draws over the picture,\n"
     "composed as the player composes it, with the packets of one channel that carry the same\n"
     "text one after another taken as one event. One line per event, in order of time: its first\n"
     "and last time (UTC), its channel number with unit and channel, its first and last index\n"
     "records and its text; then the number of events and of damaged event records skipped.\n"
+    "A folder (every .kvr directly in it) or several recordings are one set: the events of all\n"
+    "of them, their records counted through the whole set as the player's slider counts them.\n"
     "\n"
     "  --channel N   only the events of channel N (unit x 4 + channel - 1, as 'kvrtool info'\n"
     "                lists them)\n"
@@ -40,7 +44,7 @@ constexpr int64_t kNoTime = -1;
 enum class EventsFormat { kText, kJson, kCsv };
 
 struct EventsOptions {
-    std::string mediaPath;
+    std::vector<std::string> paths;
     int32_t channel = -1;
     int64_t from = kNoTime;
     int64_t to = kNoTime;
@@ -51,7 +55,7 @@ struct EventsOptions {
 int ParseEventsOptions(int argc, char** argv, EventsOptions* options)
 {
     int formats = 0;
-    const int walked = WalkArguments(argc, argv, "events", kEventsUsage, &options->mediaPath,
+    const int walked = WalkRecordingArguments(argc, argv, "events", kEventsUsage, &options->paths,
                                      [options, &formats](const char* name, const char* value) {
         if (strcmp(name, "--channel") == 0) {
             return TakeInteger(value, 0, INT32_MAX, &options->channel);
@@ -72,7 +76,7 @@ int ParseEventsOptions(int argc, char** argv, EventsOptions* options)
     if (walked >= 0) {
         return walked;
     }
-    if (options->mediaPath.empty()) {
+    if (options->paths.empty()) {
         fputs(kEventsUsage, stderr);
         return 2;
     }
@@ -189,17 +193,23 @@ int RunEventsCommand(int argc, char** argv)
         return parsed;
     }
     TavSetReportStream(stderr);   // standard output carries the list alone
-    {
+    ToolRecordings recordings;
+    if (ResolveToolRecordings(options.paths, &recordings) != 0) {
+        return 1;
+    }
+    if (!recordings.IsSet()) {
         // Says why a recording cannot be used, as every command does.
         ReadOnlyRecording recording;
-        if (recording.Open(options.mediaPath) != 0) {
+        if (recording.Open(recordings.mediaPath) != 0) {
             return 1;
         }
     }
-    const std::string indexPath = IndexPathFor(options.mediaPath);
+    const std::string indexPath = IndexPathFor(recordings.mediaPath);
     EventIndex index;
-    if (BuildEventIndex(options.mediaPath.c_str(), indexPath.c_str(), &index, nullptr) != 0) {
-        fprintf(stderr, "kvrtool: %s: cannot be read through\n", options.mediaPath.c_str());
+    const int32_t built = recordings.IsSet() ? BuildSetEventIndex(recordings.set, &index, nullptr)
+                                             : BuildEventIndex(recordings.mediaPath.c_str(), indexPath.c_str(), &index, nullptr);
+    if (built != 0) {
+        fprintf(stderr, "kvrtool: %s: cannot be read through\n", recordings.label.c_str());
         return 1;
     }
     const std::vector<int32_t> rows = ChosenEvents(index, options);
@@ -207,7 +217,7 @@ int RunEventsCommand(int argc, char** argv)
         PrintJson(index, rows);
     } else if (options.format == EventsFormat::kCsv) {
         if (index.damaged > 0) {
-            fprintf(stderr, "kvrtool: warning: %s: %d damaged event records skipped\n", options.mediaPath.c_str(),
+            fprintf(stderr, "kvrtool: warning: %s: %d damaged event records skipped\n", recordings.label.c_str(),
                     index.damaged);
         }
         PrintCsv(index, rows);

@@ -1,8 +1,10 @@
-// kvrtool export: one channel of a recording, or a stretch of it, copied without re-encoding
-// into a Matroska or MP4 file, with its chain-of-custody sidecar.
+// kvrtool export: one channel of a recording or of a set, or a stretch of it, copied without
+// re-encoding into a Matroska or MP4 file, with its chain-of-custody sidecar.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -14,19 +16,22 @@ extern "C" {
 #include "export/PacketClock.h"
 #include "tools/CommandLine.h"
 #include "tools/Commands.h"
+#include "tools/ToolRecording.h"
 
 namespace {
 
 const char kExportUsage[] =
-    "usage: kvrtool export RECORDING.kvr --channel N [--from TIME | --from-record R]\n"
-    "                      [--to TIME | --to-record R] [--audio] --out FILE.mkv|FILE.mp4\n"
-    "                      [--force] [--json]\n"
+    "usage: kvrtool export RECORDING.kvr...|FOLDER --channel N\n"
+    "                      [--from TIME | --from-record R] [--to TIME | --to-record R] [--audio]\n"
+    "                      --out FILE.mkv|FILE.mp4 [--force] [--json]\n"
     "\n"
     "Copies the video packets of channel N (unit x 4 + channel - 1, as 'kvrtool info' lists\n"
     "them) into a Matroska (.mkv) or MP4 (.mp4) file as they are recorded, never decoding and\n"
     "coding them again: H.264 and MPEG-4 into either, JPEG pictures into Matroska. Every frame\n"
     "keeps its own time from its packet header (to the hundredth of a second), so uneven frame\n"
     "rates and gaps stay as recorded; the file's creation time is the first frame's time.\n"
+    "A folder (every .kvr directly in it) or several recordings are one set, exported as one\n"
+    "file across its recordings; its records are counted through the whole set.\n"
     "\n"
     "  --from TIME       begin with the first frame dated at or after TIME, given as the\n"
     "                    caption shows it, YYYY-MM-DDTHH:MM:SS[.hh] (UTC)\n"
@@ -39,8 +44,8 @@ const char kExportUsage[] =
     "                    and IMA ADPCM decoded to 16-bit PCM; in MP4, which takes neither\n"
     "                    mu-law nor plain PCM, the 16-bit samples coded losslessly (ALAC);\n"
     "                    always one channel at 8000 samples per second\n"
-    "  --out FILE        the file to write, never in the recording's folder; FILE.json, its\n"
-    "                    sidecar, records the sizes and SHA-256 of both files of the recording\n"
+    "  --out FILE        the file to write, never in a recording's folder; FILE.json, its\n"
+    "                    sidecar, records the sizes and SHA-256 of both files of each recording\n"
     "                    and of the export, the range, the counts and any damaged packets\n"
     "  --force           replace an existing FILE and FILE.json\n"
     "  --json            print the result as JSON\n"
@@ -50,6 +55,7 @@ const char kExportUsage[] =
     "out, counted and listed. Exit status 1 when nothing could be exported.\n";
 
 struct ExportOptions {
+    std::vector<std::string> paths;
     ExportRequest request;
     bool json = false;
 };
@@ -58,7 +64,7 @@ struct ExportOptions {
 int ParseExportOptions(int argc, char** argv, ExportOptions* options)
 {
     ExportRequest& request = options->request;
-    const int walked = WalkArguments(argc, argv, "export", kExportUsage, &request.mediaPath,
+    const int walked = WalkRecordingArguments(argc, argv, "export", kExportUsage, &options->paths,
                                      [options, &request](const char* name, const char* value) {
         if (strcmp(name, "--channel") == 0) {
             return TakeInteger(value, 0, INT32_MAX, &request.channel);
@@ -91,7 +97,7 @@ int ParseExportOptions(int argc, char** argv, ExportOptions* options)
     if (walked >= 0) {
         return walked;
     }
-    if (request.mediaPath.empty() || request.outPath.empty() || request.channel < 0) {
+    if (options->paths.empty() || request.outPath.empty() || request.channel < 0) {
         fputs(kExportUsage, stderr);
         return 2;
     }
@@ -153,6 +159,13 @@ int RunExportCommand(int argc, char** argv)
     }
     TavSetReportStream(stderr);   // standard output tells what was written, and nothing else
     av_log_set_level(AV_LOG_ERROR);
+    ToolRecordings recordings;
+    if (ResolveToolRecordings(options.paths, &recordings) != 0) {
+        return 1;
+    }
+    options.request.mediaPath = recordings.mediaPath;
+    options.request.recordings = std::move(recordings.set);
+    const char* label = recordings.label.c_str();
     options.request.toolName = "kvrtool";
     options.request.toolVersion = KVRTOOL_VERSION;
     ExportResult result;
@@ -161,12 +174,18 @@ int RunExportCommand(int argc, char** argv)
         const std::string hint = code == kExportOutputRefused && result.message.ends_with("already exists")
                                      ? "; --force replaces it"
                                      : "";
-        fprintf(stderr, "kvrtool: %s: %s%s\n", options.request.mediaPath.c_str(), result.message.c_str(), hint.c_str());
+        fprintf(stderr, "kvrtool: %s: %s%s\n", label, result.message.c_str(), hint.c_str());
         return 1;
     }
+    const RecordingSet& set = options.request.recordings;
     for (const DamagedPacket& damaged : result.damaged) {
-        fprintf(stderr, "kvrtool: warning: %s: record %d left out: %s\n", options.request.mediaPath.c_str(),
-                damaged.record, damaged.reason.c_str());
+        std::string where;
+        if (!set.parts.empty()) {
+            where = " (record " + std::to_string(damaged.partRecord) + " of " +
+                    set.parts[static_cast<size_t>(damaged.part)].mediaPath + ")";
+        }
+        fprintf(stderr, "kvrtool: warning: %s: record %d%s left out: %s\n", label, damaged.record, where.c_str(),
+                damaged.reason.c_str());
     }
     if (result.retimedFrames > 0) {
         fprintf(stderr, "kvrtool: warning: %lld frames dated no later than the frame before them were placed 1 ms after it\n",

@@ -1,25 +1,33 @@
-// kvrtool info: what a recording holds, channel by channel.
+// kvrtool info: what a recording holds, channel by channel; of a set, what each recording adds.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Tav/TavPacketUtil.h"
 #include "recording/IndexPath.h"
 #include "recording/MediaFileMng.h"
 #include "tools/Commands.h"
 #include "export/JsonWriter.h"
+#include "export/PacketClock.h"
 #include "tools/ReadOnlyRecording.h"
 #include "tools/RecordingSummary.h"
+#include "tools/ToolRecording.h"
 
 namespace {
 
 const char kInfoUsage[] =
-    "usage: kvrtool info RECORDING.kvr [--json]\n"
+    "usage: kvrtool info RECORDING.kvr...|FOLDER [--json]\n"
     "\n"
     "Opens the recording and the index beside it (same path, extension idx) and prints the\n"
     "number of index records, the sizes of both files, and for each channel number in ascending\n"
     "order its unit and channel, its video and audio record counts, the packet codecs seen and the\n"
     "dates and times of its first and last packets; then the number of records of each index kind.\n"
+    "\n"
+    "A folder (every .kvr directly in it) or several recordings are one set, as the player plays\n"
+    "them: its name, its records, the union of its channels, and each recording in the order of\n"
+    "time with its records and first and last times. Recordings that cannot be opened are left\n"
+    "out, each named with why on standard error.\n"
     "\n"
     "  --json   print one JSON object instead of text\n";
 
@@ -96,8 +104,92 @@ void PrintText(const RecordingSummary& summary, const std::string& mediaPath, co
     }
 }
 
+std::string TimeText(int64_t hundredths)
+{
+    return hundredths >= 0 ? FormatWallClock(hundredths) : "-";
+}
+
+void PrintSetJson(const ToolRecordings& recordings, const SetSummary& summary)
+{
+    const RecordingSet& set = recordings.set;
+    JsonWriter json;
+    json.BeginObject();
+    json.Field("set", set.name);
+    json.Field("records", set.recordCount);
+    json.Key("channels");
+    json.BeginArray();
+    for (const SetChannel& channel : summary.channels) {
+        json.BeginObject();
+        json.Field("number", channel.number);
+        json.Field("unit", channel.unit);
+        json.Field("channel", channel.channel);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("recordings");
+    json.BeginArray();
+    for (size_t i = 0; i < set.parts.size(); ++i) {
+        const SetPart& part = set.parts[i];
+        json.BeginObject();
+        json.Field("media", part.mediaPath);
+        json.Field("index", part.indexPath);
+        json.Field("records", part.recordCount);
+        json.Field("setRecords", summary.partRecords[i]);
+        json.Field("first", TimeText(part.firstTime));
+        json.Field("last", TimeText(part.lastTime));
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("leftOut");
+    json.BeginArray();
+    for (const SetProblem& problem : set.problems) {
+        json.BeginObject();
+        json.Field("path", problem.path);
+        json.Field("reason", problem.reason);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    printf("%s\n", json.Text().c_str());
+}
+
+void PrintSetText(const ToolRecordings& recordings, const SetSummary& summary)
+{
+    const RecordingSet& set = recordings.set;
+    printf("set          %s (%zu recordings)\n", set.name.c_str(), set.parts.size());
+    printf("records      %d\n", set.recordCount);
+    printf("channels     %zu\n", summary.channels.size());
+    for (const SetChannel& channel : summary.channels) {
+        printf("  %4d  unit %d channel %d\n", channel.number, channel.unit, channel.channel);
+    }
+    printf("recordings, in the order of time\n");
+    for (size_t i = 0; i < set.parts.size(); ++i) {
+        const SetPart& part = set.parts[i];
+        printf("  %s\n        records %d", part.mediaPath.c_str(), part.recordCount);
+        if (summary.partRecords[i] != part.recordCount) {
+            printf(" (%d in the set)", summary.partRecords[i]);
+        }
+        printf("  first %s  last %s\n", TimeText(part.firstTime).c_str(), TimeText(part.lastTime).c_str());
+    }
+}
+
+int RunOnSet(const ToolRecordings& recordings, bool asJson)
+{
+    SetSummary summary;
+    if (SummarizeSet(recordings.set, &summary) != 0) {
+        fprintf(stderr, "kvrtool: %s: cannot be read through\n", recordings.label.c_str());
+        return 1;
+    }
+    if (asJson) {
+        PrintSetJson(recordings, summary);
+    } else {
+        PrintSetText(recordings, summary);
+    }
+    return 0;
+}
+
 // -1 when the arguments are complete, else the exit status.
-int ParseInfoArguments(int argc, char** argv, std::string* mediaPath, bool* asJson)
+int ParseInfoArguments(int argc, char** argv, std::vector<std::string>* paths, bool* asJson)
 {
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
@@ -106,14 +198,14 @@ int ParseInfoArguments(int argc, char** argv, std::string* mediaPath, bool* asJs
         }
         if (strcmp(argv[i], "--json") == 0) {
             *asJson = true;
-        } else if (argv[i][0] == '-' || !mediaPath->empty()) {
+        } else if (argv[i][0] == '-') {
             fprintf(stderr, "kvrtool info: unexpected argument '%s'\n%s", argv[i], kInfoUsage);
             return 2;
-        } else {
-            *mediaPath = argv[i];
+        } else if (argv[i][0] != '\0') {
+            paths->emplace_back(argv[i]);
         }
     }
-    if (mediaPath->empty()) {
+    if (paths->empty()) {
         fputs(kInfoUsage, stderr);
         return 2;
     }
@@ -124,23 +216,31 @@ int ParseInfoArguments(int argc, char** argv, std::string* mediaPath, bool* asJs
 
 int CheckInfoArguments(int argc, char** argv)
 {
-    std::string mediaPath;
+    std::vector<std::string> paths;
     bool asJson = false;
-    return ParseInfoArguments(argc, argv, &mediaPath, &asJson);
+    return ParseInfoArguments(argc, argv, &paths, &asJson);
 }
 
 int RunInfoCommand(int argc, char** argv)
 {
-    std::string mediaPath;
+    std::vector<std::string> paths;
     bool asJson = false;
-    const int parsed = ParseInfoArguments(argc, argv, &mediaPath, &asJson);
+    const int parsed = ParseInfoArguments(argc, argv, &paths, &asJson);
     if (parsed >= 0) {
         return parsed;
     }
     if (asJson) {
         TavSetReportStream(stderr);   // standard output carries the document alone
     }
+    ToolRecordings recordings;
+    if (ResolveToolRecordings(paths, &recordings) != 0) {
+        return 1;
+    }
+    if (recordings.IsSet()) {
+        return RunOnSet(recordings, asJson);
+    }
 
+    const std::string& mediaPath = recordings.mediaPath;
     ReadOnlyRecording recording;
     if (recording.Open(mediaPath) != 0) {
         return 1;

@@ -1,10 +1,11 @@
-// kvrtool play: plays a recording on the real playback engine without a window and counts
-// what each channel's handler was given.
+// kvrtool play: plays a recording, or a set of them, on the real playback engine without a
+// window and counts what each channel's handler was given.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Tav/TavPacketUtil.h"
 #include "playback/DecodePool.h"
@@ -19,12 +20,14 @@
 namespace {
 
 const char kPlayUsage[] =
-    "usage: kvrtool play RECORDING.kvr [--speed 1-5] [--backward] [--decode [--threads N]] [--json]\n"
+    "usage: kvrtool play RECORDING.kvr...|FOLDER [--speed 1-5] [--backward]\n"
+    "                    [--decode [--threads N]] [--json]\n"
     "\n"
     "Plays the recording as the player does, paced by the packets' own times, with a counting\n"
     "handler for each channel instead of a window, until playback pauses at the end. Prints,\n"
     "per channel number, the video and audio packets delivered, then the records read, the\n"
-    "time it took and whether reading failed.\n"
+    "time it took and whether reading failed. A folder (every .kvr directly in it) or several\n"
+    "recordings play as one set, one recording after another in the order of time.\n"
     "\n"
     "  --speed N    1 (slowest) to 5 (no waiting); 3, the player's own, by default. Audio\n"
     "               packets are delivered only at speed 3, forwards.\n"
@@ -44,7 +47,7 @@ const char kPlayUsage[] =
     "Exit status 1 when the recording cannot be opened or reading it failed part way.\n";
 
 struct PlayArguments {
-    std::string mediaPath;
+    std::vector<std::string> paths;
     int32_t speedIndex = 3;
     bool backward = false;
     bool decode = false;
@@ -83,14 +86,14 @@ int ParseArguments(int argc, char** argv, PlayArguments* arguments)
                 return 2;
             }
             arguments->threads = static_cast<int32_t>(threads);
-        } else if (argument[0] == '-' || !arguments->mediaPath.empty()) {
+        } else if (argument[0] == '-') {
             fprintf(stderr, "kvrtool play: unexpected argument '%s'\n%s", argument, kPlayUsage);
             return 2;
-        } else {
-            arguments->mediaPath = argument;
+        } else if (argument[0] != '\0') {
+            arguments->paths.emplace_back(argument);
         }
     }
-    if (arguments->mediaPath.empty()) {
+    if (arguments->paths.empty()) {
         fputs(kPlayUsage, stderr);
         return 2;
     }
@@ -186,6 +189,10 @@ int RunPlayCommand(int argc, char** argv)
     if (arguments.asJson) {
         TavSetReportStream(stderr);   // standard output carries the document alone
     }
+    ToolRecordings recordings;
+    if (ResolveToolRecordings(arguments.paths, &recordings) != 0) {
+        return 1;
+    }
 
     PlaybackEngine* engine = CreatePlaybackEngine();
     if (engine == nullptr || engine->controlThread == nullptr || engine->lcid2Callback == nullptr ||
@@ -203,7 +210,7 @@ int RunPlayCommand(int argc, char** argv)
 
     MediaFileMng& manager = engine->smartHandler->mediaFileMng;
     int status = 1;
-    const bool opened = OpenRecordingForTool(manager, arguments.mediaPath) == 0;
+    const bool opened = OpenToolRecordings(manager, recordings) == 0;
     if (opened && !owner.ViewsReady()) {
         fputs("kvrtool play: not enough memory for a frame buffer and decoder per channel\n", stderr);
     } else if (opened) {
