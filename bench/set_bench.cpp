@@ -69,16 +69,22 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The first opening reads the files from disk (they were written back and dropped from the page
+    // cache); the best of the runs after it, from the cache.
     RecordingSet set;
-    const double open = BestSecondsAfter("open folder", [] { return true; }, [&] {
-        std::vector<std::string> media;
-        std::vector<SetProblem> problems;
-        ExpandSetArguments({folder}, &media, &problems);
+    const auto openFolder = [&] {
         set = RecordingSet{};
-        return BuildRecordingSet(media, "set500", &set) == 0 && set.parts.size() == kFolderRecordings;
-    });
-    printf("open a folder of %d recordings: %.3f s (target 2 s), %zu segments\n", kFolderRecordings, open,
-           set.segments.size());
+        return OpenSetArguments({folder}, &set, nullptr) == 0 && set.parts.size() == kFolderRecordings;
+    };
+    const auto coldStart = std::chrono::steady_clock::now();
+    if (!openFolder()) {
+        fprintf(stderr, "bench_sets: cannot open the folder\n");
+        return 1;
+    }
+    const double cold = SecondsSince(coldStart);
+    const double open = BestSecondsAfter("open folder", [] { return true; }, openFolder);
+    printf("open a folder of %d recordings: %.3f s first, %.3f s cached (target 2 s), %zu segments\n",
+           kFolderRecordings, cold, open, set.segments.size());
 
     // Reading through the first hundred: the longest read, which is one that crosses into the next
     // recording, the files open at any boundary, and resident memory before and after.
@@ -90,14 +96,15 @@ int main(int argc, char** argv)
         played.segmentsByPart.push_back(i);
     }
     played.recordCount = played.segments.back().globalStart + played.segments.back().count;
+    const int32_t filesBefore = OpenFiles();
     MediaFileMng manager;
     std::vector<uint8_t> buffer(kMediaReadCapacity);
     if (manager.OpenSet(played) != 0) {
         fprintf(stderr, "bench_sets: cannot open the set\n");
         return 1;
     }
-    const long residentBefore = ResidentKilobytes();
-    const int32_t filesBefore = OpenFiles();
+    long residentAtTenth = 0;
+    int32_t boundaries = 0;
     int32_t mostFiles = 0;
     double slowestCrossing = 0;
     double slowestWithin = 0;
@@ -114,8 +121,11 @@ int main(int argc, char** argv)
         const int32_t now = manager.PartOf(manager.lastRecord);
         if (now != part) {
             slowestCrossing = std::max(slowestCrossing, seconds);
-            mostFiles = std::max(mostFiles, OpenFiles());
+            mostFiles = std::max(mostFiles, OpenFiles() - filesBefore);
             part = now;
+            if (++boundaries == 10) {
+                residentAtTenth = ResidentKilobytes();
+            }
         } else {
             slowestWithin = std::max(slowestWithin, seconds);
         }
@@ -124,7 +134,7 @@ int main(int argc, char** argv)
     printf("read %lld records of %d recordings: slowest read across a boundary %.2f ms (target 50 ms), "
            "within one %.2f ms\n",
            static_cast<long long>(read), kPlayedRecordings, slowestCrossing * 1000, slowestWithin * 1000);
-    printf("files open: %d before, at most %d at a boundary (target 4 for the set)\n", filesBefore, mostFiles);
-    printf("resident memory: %ld KB after opening, %ld KB after the last recording\n", residentBefore, residentAfter);
+    printf("files the set holds open: at most %d at any boundary (target 4)\n", mostFiles);
+    printf("resident memory: %ld KB at the 10th recording, %ld KB at the 100th\n", residentAtTenth, residentAfter);
     return read == played.recordCount ? 0 : 1;
 }

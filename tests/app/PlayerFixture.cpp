@@ -66,7 +66,7 @@ PlayerRecording WritePlayerRecording(const TempDir& dir, const std::string& name
                 recording.captions.emplace_back();
                 ++recording.records;
             }
-            PacketSpec packet = TimedSpec(static_cast<uint16_t>(channel), frame * spec.gapMs);
+            PacketSpec packet = TimedSpec(static_cast<uint16_t>(channel), spec.startMs + frame * spec.gapMs);
             if (stream) {
                 const std::vector<uint8_t>& coded = streamPackets[static_cast<size_t>(frame)];
                 packet.type = coded[0];
@@ -81,7 +81,7 @@ PlayerRecording WritePlayerRecording(const TempDir& dir, const std::string& name
             recording.captions.emplace_back(caption);
             ++recording.records;
             if (spec.audio && channel == 1) {
-                PacketSpec sound = TimedSpec(1, frame * spec.gapMs);
+                PacketSpec sound = TimedSpec(1, spec.startMs + frame * spec.gapMs);
                 sound.type = spec.audioType;
                 sound.payload.assign(1024, 0xFF);
                 EXPECT_GE(writer.WritePacket(sound, 0x12), 0);

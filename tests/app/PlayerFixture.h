@@ -28,6 +28,7 @@ struct PlayerRecordingSpec {
     int32_t channels = 1;
     int32_t frames = 10;
     int32_t gapMs = 40;          // time between the frames of a channel
+    int32_t startMs = 0;         // time of the first frame after 05:00:00
     int32_t badRecordAt = -1;    // an index record here points past the end of the media file
     bool audio = false;          // an audio packet of channel 1 after every frame
     uint8_t audioType = 0x92;    // its type byte: 0x92 G.711, 0x91 G.723
