@@ -29,6 +29,14 @@ protected:
         ASSERT_TRUE(WriteFileBytes(folder + "/broken.kvr", {1, 2, 3}));
     }
 
+    // Opens the folder as a set, once its run has begun (a run resets the settings as it begins).
+    void OpenFolder()
+    {
+        dlg->OpenRecordings({folder});
+        ASSERT_EQ(dlg->m_bSet, 1);
+        ASSERT_TRUE(WaitUntil([&] { return Handler() != nullptr && Handler()->readCount.load() > 0; }));
+    }
+
     int64_t TimeOf(const PlayerRecording& recording, size_t record) const
     {
         return CaptionWallClock(recording.captions[record].c_str());
@@ -66,8 +74,7 @@ TEST_F(SetsTest, GoToTimeAndExactStepsCrossFromOneRecordingIntoTheNext)
 {
     WriteFolder();
     Start();
-    dlg->OpenRecordings({folder});
-    ASSERT_EQ(dlg->m_bSet, 1);
+    OpenFolder();
 
     ASSERT_TRUE(SettlesPaused([&] { dlg->GoToTime(TimeOf(later, 3)); }));
     EXPECT_EQ(Caption(0), later.captions[3]);
@@ -91,7 +98,7 @@ TEST_F(SetsTest, PlayRunsThroughTheBoundaryAtTheSpeedAsked)
 {
     WriteFolder();
     Start();
-    dlg->OpenRecordings({folder});
+    OpenFolder();
     Handler()->speedIndex = 5;
     ASSERT_TRUE(WaitUntil([&] { return Caption(0) == later.captions[9]; }));
     EXPECT_EQ(Handler()->speedIndex.load(), 5);
