@@ -22,6 +22,8 @@
 #include "resources/ResourceIds.h"
 #include "ui/Dialogs.h"
 #include "ui/EventsPanel.h"
+#include "ui/ExportQueue.h"
+#include "ui/ExportQueuePanel.h"
 #include "ui/TimelineStrip.h"
 #include "ui/WindowMessage.h"
 
@@ -259,6 +261,8 @@ void CKvrPlayerDlg::OnInitDialog()
     SetUpNavigation();
     SetUpTimeline();
     SetUpEvents();
+    m_exports = new ExportQueue(this);
+    m_exportsPanel = new ExportQueuePanel(m_exports, this);
 
     if (m_bCommandLineFile != 0 && m_commandLinePaths.size() > 1) {
         m_wndCameraWindow.CreateViews(4);
@@ -448,9 +452,25 @@ void CKvrPlayerDlg::OnPlaybackEnd(void* context, int32_t, const uint8_t* packet,
 
 void CKvrPlayerDlg::done(int result)
 {
+    if (!MayCloseWithExports()) {
+        return;
+    }
     OnClose();
     QDialog::done(result);
     DestroyWindow();
+}
+
+bool CKvrPlayerDlg::MayCloseWithExports()
+{
+    if (m_exports == nullptr || !m_exports->Busy()) {
+        return true;
+    }
+    if (!AskQuestion(this, "An export is still running or waiting. Cancel it and close the player? "
+                           "Nothing of it is left behind.")) {
+        return false;
+    }
+    m_exports->CancelAll();
+    return true;
 }
 
 void CKvrPlayerDlg::OnClose()

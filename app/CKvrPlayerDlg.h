@@ -21,6 +21,8 @@
 #include "ui/WindowHandle.h"
 
 class EventsPanel;
+class ExportQueue;
+class ExportQueuePanel;
 class RecordTimes;
 class MessageWindow;
 class TimelineStrip;
@@ -63,6 +65,7 @@ public:
     int32_t IsOpened() const override { return m_bOpened; }
     std::string MediaPath() const override { return m_strMediaPath; }
     const RecordingSet* PlayingSet() const override { return m_bSet != 0 ? &m_recordingSet : nullptr; }
+    ExportQueue* Exports() const override { return m_exports; }
     void ShowAbout() override { OnSysCommand(IDM_ABOUTBOX); }
     bool TimelineShown() const override { return m_bTimelineShown; }
     void SetTimelineShown(bool shown) override;
@@ -175,6 +178,9 @@ public:
     bool m_bTimelineShown = true;
     EventsPanel* m_events = nullptr;
     bool m_bEventsShown = false;
+    // Exports run one after another beside playback; the panel shows them.
+    ExportQueue* m_exports = nullptr;
+    ExportQueuePanel* m_exportsPanel = nullptr;
 
 public slots:
     // Every way the dialog ends (close box, Escape, Enter, accept, reject) comes through here, so
@@ -196,6 +202,8 @@ private:
     void DoDataExchange(bool saveAndValidate);
     void OnInitDialog();
     void OnClose();
+    // Asks before an export still queued or running is given up; true when the window may close.
+    bool MayCloseWithExports();
     void DestroyWindow();
     void PostNcDestroy();
     void StopPlaybackThread();

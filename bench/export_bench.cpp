@@ -1,12 +1,18 @@
-// Export speed: copying one channel of a 16-channel D1 recording into Matroska, against reading
-// the same packets with ReadNext alone (target: at least 0.5 of its speed), and, when the
-// ffmpeg program is installed, against it remuxing an elementary stream of the same frames.
+// Export speed: copying one channel, and all 16 channels into one file, of a 16-channel D1
+// recording into Matroska, against reading the same packets with ReadNext alone (target: at
+// least 0.5 of its speed), and against libavformat's stream copy of one channel's elementary
+// stream into Matroska (what ffmpeg -c copy does), and the ffmpeg program itself when installed.
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
 
 #include "bench/BenchRecording.h"
 #include "bench/BenchTiming.h"
@@ -92,6 +98,69 @@ bool ReadEverything(const std::string& media, const std::string& index)
     return packets == int64_t{kSeconds} * kFramesPerSecond * kChannels;
 }
 
+// Where the time of one export goes, from the stages its progress reports.
+struct ExportTimes {
+    double total = 0;
+    double hashingRecording = 0;
+    double copying = 0;
+    double hashingOutput = 0;   // the export and the sidecar
+};
+
+// One export as `request` asks, which must copy `frames` frames.
+bool TimeExport(const ExportRequest& request, int64_t frames, ExportTimes* times)
+{
+    double stageStart[3] = {};
+    ExportResult result;
+    const auto begun = std::chrono::steady_clock::now();
+    const int32_t code = ExportChannel(request, [&](const ExportProgress& progress) {
+        double& start = stageStart[static_cast<int>(progress.stage)];
+        start = start > 0 ? start : SecondsSince(begun);
+    }, nullptr, &result);
+    times->total = SecondsSince(begun);
+    times->hashingRecording = stageStart[1];
+    times->copying = stageStart[2] - stageStart[1];
+    times->hashingOutput = times->total - stageStart[2];
+    return code == kExportOk && result.videoFrames == frames;
+}
+
+// The elementary stream remuxed into Matroska by libavformat as ffmpeg -c copy does: demuxed
+// packets written unchanged, each at its frame's time.
+bool StreamCopy(const std::string& elementary, const std::string& out)
+{
+    AVFormatContext* input = nullptr;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "framerate", std::to_string(kFramesPerSecond).c_str(), 0);
+    const bool opened = avformat_open_input(&input, elementary.c_str(), av_find_input_format("h264"), &options) == 0;
+    av_dict_free(&options);
+    if (!opened || avformat_find_stream_info(input, nullptr) < 0) {
+        avformat_close_input(&input);
+        return false;
+    }
+    AVFormatContext* output = nullptr;
+    bool ok = avformat_alloc_output_context2(&output, nullptr, "matroska", out.c_str()) >= 0;
+    AVStream* stream = ok ? avformat_new_stream(output, nullptr) : nullptr;
+    ok = stream != nullptr && avcodec_parameters_copy(stream->codecpar, input->streams[0]->codecpar) >= 0 &&
+         avio_open(&output->pb, out.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(output, nullptr) >= 0;
+    AVPacket* packet = av_packet_alloc();
+    const AVRational frame = {1, kFramesPerSecond};
+    int64_t frames = 0;
+    while (ok && packet != nullptr && av_read_frame(input, packet) == 0) {
+        packet->pts = packet->dts = av_rescale_q(frames++, frame, stream->time_base);
+        packet->duration = av_rescale_q(1, frame, stream->time_base);
+        packet->stream_index = 0;
+        ok = av_interleaved_write_frame(output, packet) >= 0;
+        av_packet_unref(packet);
+    }
+    ok = ok && av_write_trailer(output) >= 0 && frames == int64_t{kSeconds} * kFramesPerSecond;
+    av_packet_free(&packet);
+    if (output != nullptr) {
+        avio_closep(&output->pb);
+        avformat_free_context(output);
+    }
+    avformat_close_input(&input);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -128,31 +197,53 @@ int main(int argc, char** argv)
         return ExportChannel(request, nullptr, nullptr, &result) == kExportOk &&
                result.videoFrames == int64_t{kSeconds} * kFramesPerSecond;
     });
-    // Where the time of one export goes, from the stages its progress reports.
-    double stageStart[3] = {};
-    const auto begun = std::chrono::steady_clock::now();
-    ExportChannel(request, [&](const ExportProgress& progress) {
-        double& start = stageStart[static_cast<int>(progress.stage)];
-        start = start > 0 ? start : SecondsSince(begun);
-    }, nullptr, &result);
-    const double total = SecondsSince(begun);
+    ExportTimes one;
+    TimeExport(request, int64_t{kSeconds} * kFramesPerSecond, &one);
     printf("ReadNext over every packet    %8.3f s\n", read);
     printf("SHA-256 of the media file     %8.3f s (%.0f MB/s)\n", hash, mediaBytes / 1e6 / hash);
     printf("export of channel 0 to .mkv   %8.3f s (fingerprints included)\n", exported);
     printf("export speed / ReadNext speed %8.2f (target 0.5)\n", read / exported);
     printf("  of one export of %.3f s: fingerprinting the recording %.3f s, copying %.3f s, fingerprinting\n"
-           "  the export and the sidecar %.3f s\n", total, stageStart[1], stageStart[2] - stageStart[1], total - stageStart[2]);
-    printf("copying alone / ReadNext      %8.2f\n", read / (stageStart[2] - stageStart[1]));
+           "  the export and the sidecar %.3f s\n", one.total, one.hashingRecording, one.copying, one.hashingOutput);
+    printf("copying alone / ReadNext      %8.2f\n", read / one.copying);
+
+    // Every channel into one file: every packet the bare read reads is copied.
+    ExportRequest all = request;
+    for (int32_t channel = 0; channel < kChannels; ++channel) {
+        all.channels.push_back(channel);
+    }
+    all.outPath = outDir + "/all.mkv";
+    double allCopying = 1e9;
+    double allHashingOutput = 0;
+    const double allExported = BestSeconds("export of all channels", [&] {
+        ExportTimes times;
+        const bool done = TimeExport(all, int64_t{kSeconds} * kFramesPerSecond * kChannels, &times);
+        if (times.copying < allCopying) {
+            allCopying = times.copying;
+            allHashingOutput = times.hashingOutput;
+        }
+        return done;
+    });
+    printf("export of all %d channels to one .mkv %8.3f s (fingerprints included), copying alone %.3f s,\n"
+           "  fingerprinting the export %.3f s\n", kChannels, allExported, allCopying, allHashingOutput);
+    printf("all channels: export speed / ReadNext speed %8.2f, copying alone / ReadNext %8.2f (target 0.5)\n",
+           read / allExported, read / allCopying);
+
+    av_log_set_level(AV_LOG_ERROR);
+    const double streamCopy = BestSeconds("stream copy", [&] { return StreamCopy(elementary, outDir + "/copy.mkv"); });
+    printf("libavformat stream copy of channel 0's elementary stream to .mkv %8.3f s (no recording to read)\n",
+           streamCopy);
+    printf("copying channel 0 in its export / stream copy %8.2f\n", one.copying / streamCopy);
+    printf("copying all channels / (%d x stream copy)      %8.2f\n", kChannels, allCopying / (kChannels * streamCopy));
 
     if (system("command -v ffmpeg > /dev/null 2>&1") == 0) {
         const std::string command = "ffmpeg -y -v error -f h264 -framerate 25 -i '" + elementary + "' -c copy '" +
                                     outDir + "/ffmpeg.mkv'";
         const double ffmpeg = BestSeconds("ffmpeg", [&] { return system(command.c_str()) == 0; });
-        printf("ffmpeg -c copy of the stream  %8.3f s (only channel 0's %.1f MB, no recording to read)\n", ffmpeg,
-               static_cast<double>(result.outputBytes) / 1e6);
+        printf("ffmpeg -c copy of the stream  %8.3f s (only channel 0, no recording to read)\n", ffmpeg);
         printf("export time / ffmpeg time     %8.2f\n", exported / ffmpeg);
     } else {
-        printf("ffmpeg is not installed: no comparison with it\n");
+        printf("ffmpeg is not installed: no comparison with the program\n");
     }
     return 0;
 }

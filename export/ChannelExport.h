@@ -1,6 +1,7 @@
-// Evidence export: one channel of a recording (or of a set of recordings played as one), or a
-// stretch of it, copied into a Matroska or MP4 file that any player opens, with a
-// chain-of-custody sidecar (FILE.json) beside it. Video
+// Evidence export: one channel of a recording (or of a set of recordings played as one), or
+// several, or a stretch of them, copied into a Matroska or MP4 file that any player opens, with
+// a chain-of-custody sidecar (FILE.json) beside it. Several channels go into one file, a video
+// track each on one clock, or with `split` into a file each beside the one sidecar. Video
 // packets are copied as they are, never decoded and coded again; each frame keeps its own time
 // from its packet header. The output is written under a temporary name and moved into place
 // only when it and its sidecar are complete. Safe to run on a worker thread, with progress
@@ -19,12 +20,12 @@
 constexpr int32_t kExportOk = 0;
 constexpr int32_t kExportBadRequest = -1;        // a channel, range or output name that makes no sense
 constexpr int32_t kExportRecordingUnusable = -2; // the recording cannot be opened or read
-constexpr int32_t kExportNoVideo = -3;           // the channel has no video (in the range)
+constexpr int32_t kExportNoVideo = -3;           // a channel asked for has no video (in the range)
 constexpr int32_t kExportUnsupported = -4;       // a codec the chosen container cannot carry as it is
 constexpr int32_t kExportOutputRefused = -5;     // exists (without `force`), or in a recording's folder
 constexpr int32_t kExportWriteFailed = -6;       // the output or the sidecar cannot be written
 constexpr int32_t kExportCanceled = -7;
-constexpr int32_t kExportNoAudio = -8;           // audio asked for, but none on track 0 in the range
+constexpr int32_t kExportNoAudio = -8;           // audio asked of one channel, none on track 0 in the range
 
 constexpr int32_t kExportNoRecord = -1;
 constexpr int64_t kExportNoTime = -1;
@@ -35,6 +36,13 @@ struct ExportRequest {
     // recording; its records are the set's positions.
     RecordingSet recordings;
     int32_t channel = -1;             // channel number, unit x 4 + channel - 1
+    // Several channel numbers, taken in place of `channel` when not empty (repeats count once):
+    // one video track each, in channel order, with each one's audio track 0 where `audio` asks
+    // and the channel has some in the range.
+    std::vector<int32_t> channels;
+    // One file per channel, named by ExportSplitPath, beside the one sidecar, in place of one
+    // file holding every channel.
+    bool split = false;
     // The range; at most one bound of each end. Times are UTC hundredths since 1970 (as the
     // caption shows them, see PacketClock.h); records are index positions (of the set), both
     // ends included.
@@ -44,7 +52,7 @@ struct ExportRequest {
     int32_t toRecord = kExportNoRecord;
     bool audio = false;               // add the channel's audio track 0
     std::string outPath;              // ends in .mkv or .mp4 (any case)
-    bool force = false;               // replace an existing output and sidecar
+    bool force = false;               // replace existing outputs and the sidecar
     std::string toolName = "kvrtool"; // who made the export, for the sidecar
     std::string toolVersion;
 };
@@ -64,11 +72,36 @@ struct DamagedPacket {
     std::string reason;
     int32_t part = 0;                 // the recording of the set it lies in
     int32_t partRecord = 0;           // and its index position there
+    int32_t channel = -1;             // the channel it was taken for
 };
 
+// What went into one channel's track.
+struct ExportTrack {
+    int32_t channel = -1;
+    std::string name;                 // "unit U channel C", its streams' title with several or `split`
+    std::string videoCodec;
+    std::string audioFormat;          // empty without audio: not asked for, or none in the range
+    int32_t requestedFirstRecord = kExportNoRecord;
+    std::string startRule;
+    int32_t firstRecord = kExportNoRecord;
+    int32_t lastRecord = kExportNoRecord;
+    int64_t firstTime = kExportNoTime;
+    int64_t lastTime = kExportNoTime;
+    int64_t videoFrames = 0;
+    int64_t retimedFrames = 0;
+    int64_t audioPackets = 0;
+    int64_t audioSamples = 0;
+    int64_t damaged = 0;              // packets of the channel left out (listed in the result's)
+    std::string outPath;              // the file holding the track: its own with `split`
+    int64_t outputBytes = 0;          // that file's size and fingerprint
+    std::string outputSha256;
+};
+
+// With several channels the fields before `tracks` sum up the tracks: the earliest first and
+// the latest last record and time, the counts added, the codecs of all named.
 struct ExportResult {
     std::string message;              // on failure: why, in one line
-    std::string outPath;
+    std::string outPath;              // the file written; with `split` the first channel's
     std::string sidecarPath;
     std::string container;            // "matroska" or "mp4"
     std::string videoCodec;           // "H.264", "MPEG-4" or "JPEG"
@@ -85,8 +118,12 @@ struct ExportResult {
     int32_t audioRate = 0;
     int64_t retimedFrames = 0;        // frames dated no later than the one before: moved 1 ms on
     std::vector<DamagedPacket> damaged;
-    int64_t outputBytes = 0;
-    std::string outputSha256;
+    int64_t outputBytes = 0;          // of every file written
+    std::string outputSha256;         // of the one file; empty with `split` (see the tracks)
+    std::vector<ExportTrack> tracks;  // one per channel, in channel order
+    // Of several channels asked for, those with no pictures in the range: left out, not an error.
+    std::vector<int32_t> channelsWithoutVideo;
+    std::vector<std::string> outPaths;   // every file written but the sidecar
 };
 
 // Exports as the request says. kExportOk, or a code above with result->message set. `progress`
@@ -97,3 +134,8 @@ int32_t ExportChannel(const ExportRequest& request, const ExportProgressCallback
 
 // The sidecar's path for an output path: the extension replaced by ".json".
 std::string ExportSidecarPath(const std::string& outPath);
+// A channel's own file when the export is split: "OUT.mkv" gives "OUT-u0c1.mkv" for channel 0.
+std::string ExportSplitPath(const std::string& outPath, int32_t channel);
+// The channels of the request's recording or set that have video, ascending. kExportOk, or
+// kExportRecordingUnusable with `message` set.
+int32_t ExportableChannels(const ExportRequest& request, std::vector<int32_t>* channels, std::string* message);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include "Tav/TavPacketUtil.h"
 #include "export/PacketClock.h"
@@ -139,26 +140,14 @@ std::string Record(int32_t position)
     return "record " + std::to_string(position);
 }
 
-}  // namespace
-
-bool IsKeyFramePacket(const uint8_t* packet)
-{
-    return TavIsJpeg(packet) || TavGetSequence(packet) == 0;
-}
-
-int32_t PlanExport(const RecordingSet& recordings, const ExportRequest& request, ExportPlan* plan,
-                   std::string* message)
+// One channel's plan, over records already read.
+int32_t PlanChannel(RecordingPeek& peek, const ExportRequest& request, int32_t channel, ExportPlan* plan,
+                    std::string* message)
 {
     *plan = ExportPlan{};
-    RecordingPeek peek;
-    std::string failed;
-    if (peek.Open(recordings, &failed) != 0) {
-        *message = failed + ": cannot be read: " + strerror(errno);
-        return kExportRecordingUnusable;
-    }
+    plan->channel = channel;
     const bool lone = request.recordings.parts.empty();
     const auto count = static_cast<int32_t>(peek.records.size());
-    const int32_t channel = request.channel;
     const std::string channelText = "channel " + std::to_string(channel);
     bool anyRecord = false;
     bool anyVideo = false;
@@ -238,11 +227,92 @@ int32_t PlanExport(const RecordingSet& recordings, const ExportRequest& request,
     }
 
     uint8_t header[kTavHeaderSize];
+    // A channel whose first picture comes after the range's end has nothing in it.
+    if (request.toTime != kExportNoTime && peek.Header(plan->first, header) &&
+        PacketWallClock(header) > request.toTime) {
+        *message = channelText + " has no video up to " + FormatWallClock(request.toTime);
+        return kExportNoVideo;
+    }
     for (int32_t position = plan->first; position <= plan->last && plan->audioCodec < 0; ++position) {
         if (IsChannelAudioRecord(peek.records[static_cast<size_t>(position)], channel) && peek.Header(position, header) &&
             TavIsAudio(header) && TavGetChannelNumber(header) == channel && TavGetAudioTrack(header) == 0) {
             plan->audioCodec = TavGetCodec(header);
         }
     }
+    return kExportOk;
+}
+
+// The records of every recording, or kExportRecordingUnusable with `message` set.
+int32_t OpenPeek(const RecordingSet& recordings, RecordingPeek* peek, std::string* message)
+{
+    std::string failed;
+    if (peek->Open(recordings, &failed) != 0) {
+        *message = failed + ": cannot be read: " + strerror(errno);
+        return kExportRecordingUnusable;
+    }
+    return kExportOk;
+}
+
+}  // namespace
+
+bool IsKeyFramePacket(const uint8_t* packet)
+{
+    return TavIsJpeg(packet) || TavGetSequence(packet) == 0;
+}
+
+namespace {
+
+bool HasVideo(const RecordingPeek& peek, int32_t channel)
+{
+    return std::any_of(peek.records.begin(), peek.records.end(),
+                       [channel](const IndexRecord& record) { return IsChannelVideoRecord(record, channel); });
+}
+
+}  // namespace
+
+int32_t PlanExports(const RecordingSet& recordings, const ExportRequest& request, const std::vector<int32_t>& channels,
+                    std::vector<ExportPlan>* plans, std::string* message, std::vector<int32_t>* withoutVideo)
+{
+    RecordingPeek peek;
+    int32_t code = OpenPeek(recordings, &peek, message);
+    plans->clear();
+    std::string lastMissing;
+    for (size_t i = 0; i < channels.size() && code == kExportOk; ++i) {
+        ExportPlan plan;
+        code = PlanChannel(peek, request, channels[i], &plan, message);
+        if (code == kExportNoVideo && channels.size() > 1 && withoutVideo != nullptr &&
+            HasVideo(peek, channels[i])) {
+            // Of several cameras, one that saw nothing in the range is left out and named; the
+            // others still go. A channel the recording never had is a mistake in the request.
+            withoutVideo->push_back(channels[i]);
+            lastMissing = *message;
+            code = kExportOk;
+            continue;
+        }
+        plans->push_back(plan);
+    }
+    if (code == kExportOk && plans->empty()) {
+        *message = lastMissing;
+        return kExportNoVideo;
+    }
+    return code;
+}
+
+int32_t VideoChannelsOf(const RecordingSet& recordings, std::vector<int32_t>* channels, std::string* message)
+{
+    channels->clear();
+    RecordingPeek peek;
+    const int32_t code = OpenPeek(recordings, &peek, message);
+    if (code != kExportOk) {
+        return code;
+    }
+    std::set<int32_t> found;
+    for (const IndexRecord& record : peek.records) {
+        const int32_t channel = IndexRecordChannelNumber(record);
+        if (IsChannelVideoRecord(record, channel)) {
+            found.insert(channel);
+        }
+    }
+    channels->assign(found.begin(), found.end());
     return kExportOk;
 }

@@ -11,6 +11,7 @@
 #include "recording/RecordingSet.h"
 
 struct ExportPlan {
+    int32_t channel = -1;
     int32_t requestedFirst = 0;   // the record the range asked to begin at
     int32_t first = 0;            // the key frame the copy starts with
     int32_t last = 0;             // the last record the copy may take (a time bound may end it sooner)
@@ -19,10 +20,16 @@ struct ExportPlan {
     int32_t audioCodec = -1;      // of the first track-0 audio packet in the range; -1 none
 };
 
-// Resolves the request's range over the recordings it reads (the one pair laid out as a set of
-// one). kExportOk, or a failure code with `message` set.
-int32_t PlanExport(const RecordingSet& recordings, const ExportRequest& request, ExportPlan* plan,
-                   std::string* message);
+// Resolves the request's range for each of `channels` over the recordings it reads (the one
+// pair laid out as a set of one), into one plan per channel. Of several channels, those without
+// pictures in the range are left out of `plans` and listed in `withoutVideo` (when given); only
+// when none has any is it kExportNoVideo. kExportOk, or a failure code with `message` set.
+int32_t PlanExports(const RecordingSet& recordings, const ExportRequest& request, const std::vector<int32_t>& channels,
+                    std::vector<ExportPlan>* plans, std::string* message, std::vector<int32_t>* withoutVideo = nullptr);
+
+// The channels with video records, ascending. kExportOk, or kExportRecordingUnusable with
+// `message` set.
+int32_t VideoChannelsOf(const RecordingSet& recordings, std::vector<int32_t>* channels, std::string* message);
 
 // True for a packet that decodes on its own: a JPEG picture or a frame of sequence 0.
 bool IsKeyFramePacket(const uint8_t* packet);

@@ -1,5 +1,7 @@
 #include "export/ExportSidecar.h"
 
+#include "export/ExportAudioStream.h"
+#include "export/ExportOutputs.h"
 #include "export/JsonWriter.h"
 #include "export/PacketClock.h"
 
@@ -38,49 +40,91 @@ void PutBound(JsonWriter& json, const std::string& key, int64_t time, int32_t re
     }
 }
 
-}  // namespace
-
-std::string BuildExportSidecar(const ExportRequest& request, const ExportResult& result, const SidecarSources& sources)
+void PutRequestedRange(JsonWriter& json, const ExportRequest& request)
 {
-    JsonWriter json;
-    json.BeginObject();
-    json.Key("tool");
-    json.BeginObject();
-    json.Field("name", request.toolName);
-    json.Field("version", request.toolVersion);
-    json.EndObject();
-    json.Field("exportedAt", FormatWallClock(sources.exportedAt * 100).substr(0, 19) + "Z");
-
-    // "recording" is what readers of a lone recording's sidecar have always looked for;
-    // "recordings" lists every pair, whether one or a set's.
-    if (sources.recordings.size() == 1) {
-        PutPair(json, "recording", sources.recordings.front());
-    }
-    const bool isSet = !request.recordings.parts.empty();
-    if (isSet) {
-        json.Field("set", request.recordings.name);
-    }
-    json.Key("recordings");
-    json.BeginArray();
-    for (const FingerprintedPair& pair : sources.recordings) {
-        PutPair(json, "", pair);
-    }
-    json.EndArray();
-    json.Field("channel", request.channel);
-
-    json.Key("range");
-    json.BeginObject();
     json.Key("requested");
     json.BeginObject();
     PutBound(json, "from", request.fromTime, request.fromRecord);
     PutBound(json, "to", request.toTime, request.toRecord);
     json.EndObject();
+}
+
+void PutFirstAndLast(JsonWriter& json, int32_t firstRecord, int32_t lastRecord, int64_t firstTime, int64_t lastTime)
+{
+    json.Field("firstRecord", firstRecord);
+    json.Field("lastRecord", lastRecord);
+    json.Field("firstTime", FormatWallClock(firstTime));
+    json.Field("lastTime", FormatWallClock(lastTime));
+}
+
+void PutTrack(JsonWriter& json, const ExportRequest& request, const ExportTrack& track)
+{
+    json.BeginObject();
+    json.Field("channel", track.channel);
+    json.Field("name", track.name);
+    json.Field("requestedFirstRecord", track.requestedFirstRecord);
+    json.Field("startRule", track.startRule);
+    PutFirstAndLast(json, track.firstRecord, track.lastRecord, track.firstTime, track.lastTime);
+    json.Key("video");
+    json.BeginObject();
+    json.Field("codec", track.videoCodec);
+    json.Field("frames", track.videoFrames);
+    json.Field("retimedFrames", track.retimedFrames);
+    json.EndObject();
+    if (request.audio) {
+        json.Key("audio");
+        json.BeginObject();
+        json.Field("track", int32_t{0});
+        if (track.audioFormat.empty()) {
+            json.Field("none", "the channel has no audio on track 0 in the range");
+        } else {
+            json.Field("format", track.audioFormat);
+            json.Field("packets", track.audioPackets);
+            json.Field("samples", track.audioSamples);
+            json.Field("sampleRate", kExportAudioRate);
+        }
+        json.EndObject();
+    }
+    json.Field("damagedPackets", track.damaged);
+    if (request.split) {
+        PutFile(json, "output", FingerprintedFile{FinalAbsolutePath(track.outPath), track.outputBytes, track.outputSha256});
+    }
+    json.EndObject();
+}
+
+void PutDamaged(JsonWriter& json, const ExportRequest& request, const ExportResult& result, bool withChannel)
+{
+    const bool isSet = !request.recordings.parts.empty();
+    json.Key("damagedPackets");
+    json.BeginArray();
+    for (const DamagedPacket& damaged : result.damaged) {
+        json.BeginObject();
+        json.Field("record", damaged.record);
+        if (withChannel) {
+            json.Field("channel", damaged.channel);
+        }
+        if (isSet) {
+            // Where it lies in its own recording, which the set's position alone does not say.
+            json.Field("media", request.recordings.parts[static_cast<size_t>(damaged.part)].mediaPath);
+            json.Field("mediaRecord", damaged.partRecord);
+        }
+        json.Field("reason", damaged.reason);
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+// One channel in one file, as such sidecars have always been, with its track listed as well.
+void PutOneChannel(JsonWriter& json, const ExportRequest& request, const ExportResult& result,
+                   const SidecarSources& sources)
+{
+    json.Field("channel", result.tracks.front().channel);
+    json.Key("range");
+    json.BeginObject();
+    PutRequestedRange(json, request);
     json.Field("requestedFirstRecord", result.requestedFirstRecord);
     json.Field("startRule", result.startRule);
-    json.Field("firstRecord", result.firstRecord);
-    json.Field("lastRecord", result.lastRecord);
-    json.Field("firstTime", FormatWallClock(result.firstTime));
-    json.Field("lastTime", FormatWallClock(result.lastTime));
+    PutFirstAndLast(json, result.firstRecord, result.lastRecord, result.firstTime, result.lastTime);
     json.EndObject();
 
     json.Key("video");
@@ -99,29 +143,112 @@ std::string BuildExportSidecar(const ExportRequest& request, const ExportResult&
         json.Field("sampleRate", result.audioRate);
         json.EndObject();
     }
-
-    json.Key("damagedPackets");
-    json.BeginArray();
-    for (const DamagedPacket& damaged : result.damaged) {
-        json.BeginObject();
-        json.Field("record", damaged.record);
-        if (isSet) {
-            // Where it lies in its own recording, which the set's position alone does not say.
-            json.Field("media", request.recordings.parts[static_cast<size_t>(damaged.part)].mediaPath);
-            json.Field("mediaRecord", damaged.partRecord);
-        }
-        json.Field("reason", damaged.reason);
-        json.EndObject();
-    }
-    json.EndArray();
+    PutExportTracks(json, request, result);
+    PutDamaged(json, request, result, false);
 
     json.Key("output");
     json.BeginObject();
-    json.Field("path", sources.output.path);
+    json.Field("path", sources.outputs.front().path);
     json.Field("container", result.container);
-    json.Field("size", sources.output.size);
-    json.Field("sha256", sources.output.sha256);
+    json.Field("size", sources.outputs.front().size);
+    json.Field("sha256", sources.outputs.front().sha256);
     json.EndObject();
+}
+
+// Several channels, or files of their own: a track each, and every file with the channels it
+// holds and the wall-clock time its clock starts at.
+void PutTracks(JsonWriter& json, const ExportRequest& request, const ExportResult& result,
+               const SidecarSources& sources)
+{
+    json.Key("channels");
+    json.BeginArray();
+    for (const ExportTrack& track : result.tracks) {
+        json.Int(track.channel);
+    }
+    json.EndArray();
+    json.Field("split", request.split);
+    json.Key("range");
+    json.BeginObject();
+    PutRequestedRange(json, request);
+    PutFirstAndLast(json, result.firstRecord, result.lastRecord, result.firstTime, result.lastTime);
+    json.EndObject();
+    PutExportTracks(json, request, result);
+    PutDamaged(json, request, result, true);
+
+    json.Key("outputs");
+    json.BeginArray();
+    for (size_t i = 0; i < sources.outputs.size(); ++i) {
+        const FingerprintedFile& file = sources.outputs[i];
+        json.BeginObject();
+        json.Field("path", file.path);
+        json.Field("container", result.container);
+        json.Key("channels");
+        json.BeginArray();
+        for (size_t k = 0; k < result.tracks.size(); ++k) {
+            if (!request.split || k == i) {
+                json.Int(result.tracks[k].channel);
+            }
+        }
+        json.EndArray();
+        // Times in the file count from its earliest first frame.
+        json.Field("clockStart", FormatWallClock(request.split ? result.tracks[i].firstTime : result.firstTime));
+        json.Field("size", file.size);
+        json.Field("sha256", file.sha256);
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+}  // namespace
+
+void PutExportTracks(JsonWriter& json, const ExportRequest& request, const ExportResult& result)
+{
+    json.Key("tracks");
+    json.BeginArray();
+    for (const ExportTrack& track : result.tracks) {
+        PutTrack(json, request, track);
+    }
+    json.EndArray();
+}
+
+std::string BuildExportSidecar(const ExportRequest& request, const ExportResult& result, const SidecarSources& sources)
+{
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("tool");
+    json.BeginObject();
+    json.Field("name", request.toolName);
+    json.Field("version", request.toolVersion);
+    json.EndObject();
+    json.Field("exportedAt", FormatWallClock(sources.exportedAt * 100).substr(0, 19) + "Z");
+
+    // "recording" is what readers of a lone recording's sidecar have always looked for;
+    // "recordings" lists every pair, whether one or a set's.
+    if (sources.recordings.size() == 1) {
+        PutPair(json, "recording", sources.recordings.front());
+    }
+    if (!request.recordings.parts.empty()) {
+        json.Field("set", request.recordings.name);
+    }
+    json.Key("recordings");
+    json.BeginArray();
+    for (const FingerprintedPair& pair : sources.recordings) {
+        PutPair(json, "", pair);
+    }
+    json.EndArray();
+    if (result.tracks.size() == 1 && !request.split && result.channelsWithoutVideo.empty()) {
+        PutOneChannel(json, request, result, sources);
+    } else {
+        PutTracks(json, request, result, sources);
+    }
+    if (!result.channelsWithoutVideo.empty()) {
+        json.Key("channelsWithoutVideo");
+        json.BeginArray();
+        for (const int32_t channel : result.channelsWithoutVideo) {
+            json.Int(channel);
+        }
+        json.EndArray();
+    }
     json.EndObject();
     return json.Text() + "\n";
 }

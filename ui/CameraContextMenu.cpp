@@ -43,6 +43,17 @@ void ExportChannelOf(CCamera* view)
     if (const RecordingSet* set = owner->PlayingSet()) {
         dialog.SetRecordings(*set);
     }
+    // Every camera of the grid to choose from, the view's own checked.
+    std::vector<int32_t> cameras;
+    for (int32_t i = 0; i < view->grid->viewCount.load(); ++i) {
+        const CCamera* each = view->grid->View(i);
+        const int32_t channel = each != nullptr ? ChannelOfView(each) : -1;
+        if (channel >= 0) {
+            cameras.push_back(channel);
+        }
+    }
+    dialog.SetCameras(cameras);
+    dialog.SetQueue(owner->Exports());
     int64_t from = 0;
     int64_t to = 0;
     if (owner->MarkedRange(&from, &to)) {

@@ -9,6 +9,7 @@
 
 struct PlaybackEngine;
 struct RecordingSet;
+class ExportQueue;
 
 // WM_USER+3: moves the position slider to the grid's latest reported record (wParam: the record
 // when the report was posted). Posted, never waited for, and at most one at a time.
@@ -27,6 +28,8 @@ public:
     virtual std::string MediaPath() const { return std::string(); }
     // The set the views play when they play several recordings as one; null for one recording.
     virtual const RecordingSet* PlayingSet() const { return nullptr; }
+    // The window's export queue; null: an export dialog runs its export itself.
+    virtual ExportQueue* Exports() const { return nullptr; }
     // Shows the program's about box (offered on the views' own menu too).
     virtual void ShowAbout() {}
     // The timeline strip, shown or hidden from the views' menu too.

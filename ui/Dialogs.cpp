@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QUrl>
 #include <QString>
 #include <QStringList>
 
@@ -123,6 +125,27 @@ void ShowWarningMessage(QWidget* parent, const std::string& text)
                     QMessageBox::Ok, Owner(parent));
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+bool AskQuestion(QWidget* parent, const std::string& text)
+{
+    if (installedResponder != nullptr) {
+        return installedResponder->OnQuestion(text);
+    }
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kDialogTitle), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No, Owner(parent));
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void OpenFolder(const std::string& folder)
+{
+    if (installedResponder != nullptr) {
+        installedResponder->OnOpenFolder(folder);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
 }
 
 bool ShowOpenDialog(QWidget* parent, const FileDialogRequest& request, std::vector<std::string>* paths)

@@ -37,11 +37,21 @@ bool ShowFileDialog(QWidget* parent, const FileDialogRequest& request, std::stri
 // paths. A responder answers it as a file dialog of one path.
 bool ShowOpenDialog(QWidget* parent, const FileDialogRequest& request, std::vector<std::string>* paths);
 
+// Modal question with Yes and No buttons (No the default): true for Yes.
+bool AskQuestion(QWidget* parent, const std::string& text);
+
+// Shows `folder` in the desktop's file manager.
+void OpenFolder(const std::string& folder);
+
 class DialogResponder {
 public:
     virtual ~DialogResponder() = default;
     virtual void OnWarning(const std::string& text) = 0;
     virtual bool OnFileDialog(const FileDialogRequest& request, std::string* path) = 0;
+    // A question with Yes and No: the answer.
+    virtual bool OnQuestion(const std::string& text) { (void)text; return true; }
+    // A folder shown in the desktop's file manager.
+    virtual void OnOpenFolder(const std::string& folder) { (void)folder; }
 };
 
 // Installs the responder that answers in place of the dialogs; null shows real dialogs again.

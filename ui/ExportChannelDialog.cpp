@@ -7,18 +7,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <sys/stat.h>
 
 #include "ui/Dialogs.h"
+#include "ui/ExportQueue.h"
 
 namespace {
 
-constexpr int kTickMs = 50;
 constexpr int kProgressScale = 1000;
 
 QDateTime FromHundredths(int64_t hundredths)
@@ -39,17 +39,19 @@ QDateTimeEdit* TimeEdit(const QDateTime& time, QWidget* parent)
     return edit;
 }
 
-const char* StageText(int32_t stage)
+// "unit 0 channel 2", as the tracks of an export name their cameras.
+QString CameraName(int32_t channelNumber)
 {
-    switch (static_cast<ExportStage>(stage)) {
-    case ExportStage::HashingRecording:
-        return "Fingerprinting the recording";
-    case ExportStage::Copying:
-        return "Copying the channel";
-    case ExportStage::HashingOutput:
-        return "Fingerprinting the export";
-    }
-    return "";
+    return QStringLiteral("unit %1 channel %2").arg(channelNumber / 4).arg(channelNumber % 4 + 1);
+}
+
+// The file name of a path without its folder and extension.
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 }  // namespace
@@ -58,14 +60,18 @@ ExportChannelDialog::ExportChannelDialog(const std::string& mediaPath, int32_t c
                                          QWidget* parent)
     : QDialog(parent), mediaPath(mediaPath), channel(channel)
 {
-    setWindowTitle(QStringLiteral("Export channel %1").arg(channel));
+    setWindowTitle(QStringLiteral("Export"));
     const QDateTime start = captionTime >= 0 ? FromHundredths(captionTime) : QDateTime::currentDateTimeUtc();
-    wholeChannel = new QRadioButton(QStringLiteral("The whole channel"), this);
+    wholeChannel = new QRadioButton(QStringLiteral("The whole recording"), this);
     timeRange = new QRadioButton(QStringLiteral("From a time to a time"), this);
     wholeChannel->setChecked(true);
     fromTime = TimeEdit(start, this);
     toTime = TimeEdit(start, this);
-    withAudio = new QCheckBox(QStringLiteral("With the channel's audio"), this);
+    cameras = new QListWidget(this);
+    cameras->setMaximumHeight(120);
+    SetCameras({channel});
+    splitFiles = new QCheckBox(QStringLiteral("One file for each camera"), this);
+    withAudio = new QCheckBox(QStringLiteral("With each camera's audio"), this);
     outputPath = new QLineEdit(this);
     outputPath->setPlaceholderText(QStringLiteral("FILE.mkv or FILE.mp4"));
     browse = new QPushButton(QStringLiteral("Browse…"), this);
@@ -79,6 +85,8 @@ ExportChannelDialog::ExportChannelDialog(const std::string& mediaPath, int32_t c
     setMinimumWidth(520);
 
     auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Cameras"), cameras);
+    form->addRow(splitFiles);
     form->addRow(wholeChannel);
     form->addRow(timeRange);
     form->addRow(QStringLiteral("From"), fromTime);
@@ -98,9 +106,7 @@ ExportChannelDialog::ExportChannelDialog(const std::string& mediaPath, int32_t c
     layout->addWidget(status);
     layout->addLayout(buttons);
 
-    ticker = new QTimer(this);
-    ticker->setInterval(kTickMs);
-    connect(ticker, &QTimer::timeout, this, &ExportChannelDialog::OnTick);
+    SetQueue(nullptr);
     connect(browse, &QPushButton::clicked, this, &ExportChannelDialog::OnBrowse);
     connect(exportButton, &QPushButton::clicked, this, [this] { Start(); });
     connect(cancelButton, &QPushButton::clicked, this, &ExportChannelDialog::OnCancelButton);
@@ -114,10 +120,70 @@ ExportChannelDialog::ExportChannelDialog(const std::string& mediaPath, int32_t c
 
 ExportChannelDialog::~ExportChannelDialog()
 {
-    cancel = true;
-    if (worker.joinable()) {
-        worker.join();
+    // A queue of the dialog's own goes with it, cancelling what runs; the window's goes on.
+    if (!sharedQueue && queue != nullptr) {
+        queue->CancelAll();
     }
+}
+
+void ExportChannelDialog::SetCameras(const std::vector<int32_t>& channels)
+{
+    cameras->clear();
+    for (int32_t each : channels) {
+        auto* item = new QListWidgetItem(CameraName(each), cameras);
+        item->setData(Qt::UserRole, each);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(each == channel ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void ExportChannelDialog::SetQueue(ExportQueue* shared)
+{
+    if (queue != nullptr && !sharedQueue) {
+        if (queue->Busy()) {
+            return;   // the dialog's own export runs: it stays where it is
+        }
+        delete queue;
+    } else if (queue != nullptr) {
+        disconnect(queue, nullptr, this, nullptr);
+    }
+    sharedQueue = shared != nullptr;
+    queue = shared != nullptr ? shared : new ExportQueue(this);
+    jobId = 0;
+    connect(queue, &ExportQueue::changed, this, &ExportChannelDialog::OnQueueChanged);
+    connect(queue, &ExportQueue::jobEnded, this, &ExportChannelDialog::OnJobEnded);
+}
+
+std::vector<int32_t> ExportChannelDialog::CheckedChannels() const
+{
+    std::vector<int32_t> checked;
+    for (int i = 0; i < cameras->count(); ++i) {
+        const QListWidgetItem* item = cameras->item(i);
+        if (item->checkState() == Qt::Checked) {
+            checked.push_back(item->data(Qt::UserRole).toInt());
+        }
+    }
+    return checked;
+}
+
+std::string ExportChannelDialog::SuggestedFileName() const
+{
+    std::string name = recordings.parts.size() > 1 ? recordings.name : BaseName(mediaPath);
+    if (name.empty()) {
+        name = "export";
+    }
+    if (timeRange->isChecked()) {
+        const QString from = fromTime->dateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QString to = toTime->dateTime().toString(fromTime->date() == toTime->date()
+                                                           ? QStringLiteral("HHmmss")
+                                                           : QStringLiteral("yyyyMMdd-HHmmss"));
+        name += "_" + from.toStdString() + "_" + to.toStdString();
+    }
+    const std::vector<int32_t> checked = CheckedChannels();
+    if (checked.size() == 1) {
+        name += "_u" + std::to_string(checked[0] / 4) + "c" + std::to_string(checked[0] % 4 + 1);
+    }
+    return name + ".mkv";
 }
 
 void ExportChannelDialog::SetRange(int64_t from, int64_t to)
@@ -132,7 +198,12 @@ ExportRequest ExportChannelDialog::Request() const
     ExportRequest request;
     request.mediaPath = mediaPath;
     request.recordings = recordings;
-    request.channel = channel;
+    const std::vector<int32_t> checked = CheckedChannels();
+    request.channel = checked.empty() ? -1 : checked.front();
+    if (checked.size() > 1) {
+        request.channels = checked;
+        request.split = splitFiles->isChecked();
+    }
     if (timeRange->isChecked()) {
         request.fromTime = ToHundredths(fromTime->dateTime());
         request.toTime = ToHundredths(toTime->dateTime());
@@ -146,46 +217,43 @@ ExportRequest ExportChannelDialog::Request() const
     return request;
 }
 
+bool ExportChannelDialog::Running() const
+{
+    const ExportJob* job = queue->Job(jobId);
+    return job != nullptr && (job->state == ExportJobState::kQueued || job->state == ExportJobState::kRunning);
+}
+
 bool ExportChannelDialog::Start()
 {
     if (Running()) {
         return false;
     }
-    if (worker.joinable()) {
-        worker.join();
-    }
     const ExportRequest request = Request();
+    if (request.channel < 0) {
+        status->setText(QStringLiteral("Choose at least one camera."));
+        return false;
+    }
     if (request.outPath.empty()) {
         status->setText(QStringLiteral("Choose the file to export to."));
         return false;
     }
-    cancel = false;
-    finished = false;
-    progressDone = 0;
-    progressTotal = 0;
+    const std::vector<int32_t> checked = CheckedChannels();
+    const QString what = checked.size() == 1 ? CameraName(checked.front())
+                                             : QStringLiteral("%1 cameras").arg(checked.size());
+    const std::string title = what.toStdString() + " to " + request.outPath;
+    jobId = queue->Add(request, title);
+    if (sharedQueue) {
+        accept();
+        return true;
+    }
     SetRunning(true);
     status->setText(QStringLiteral("Exporting…"));
-    worker = std::thread([this, request] {
-        ExportResult result;
-        const int32_t code = ExportChannel(
-            request,
-            [this](const ExportProgress& report) {
-                progressStage = static_cast<int32_t>(report.stage);
-                progressTotal = report.total;
-                progressDone = report.done;
-            },
-            &cancel, &result);
-        workerCode = code;
-        workerResult = std::move(result);
-        finished = true;
-    });
-    ticker->start();
     return true;
 }
 
 void ExportChannelDialog::Cancel()
 {
-    cancel = true;
+    queue->Cancel(jobId);
 }
 
 void ExportChannelDialog::OnBrowse()
@@ -194,7 +262,7 @@ void ExportChannelDialog::OnBrowse()
     request.save = true;
     request.filter = "Matroska Files (*.mkv)|*.mkv|MP4 Files (*.mp4)|*.mp4|";
     request.defaultExtension = "mkv";
-    request.initialName = "channel" + std::to_string(channel) + ".mkv";
+    request.initialName = SuggestedFileName();
     request.confirmOverwrite = true;
     std::string path;
     if (ShowFileDialog(this, request, &path)) {
@@ -214,32 +282,36 @@ void ExportChannelDialog::OnCancelButton()
 
 void ExportChannelDialog::reject()
 {
-    // Closing ends a running export first: nothing is left half-written.
-    cancel = true;
-    if (worker.joinable()) {
-        worker.join();
-        Finish();
+    // Closing ends the dialog's own export first: nothing is left half-written. One on the window's
+    // queue goes on in its panel.
+    if (!sharedQueue && Running()) {
+        queue->CancelAll();
     }
     QDialog::reject();
 }
 
-void ExportChannelDialog::OnTick()
+void ExportChannelDialog::OnQueueChanged()
 {
-    const int64_t total = progressTotal.load();
-    const int64_t done = progressDone.load();
-    progress->setValue(total > 0 ? static_cast<int>(done * kProgressScale / total) : 0);
-    progress->setFormat(QStringLiteral("%1: %p%").arg(QString::fromLatin1(StageText(progressStage.load()))));
-    if (finished.load()) {
-        worker.join();
-        Finish();
+    const ExportJob* job = queue->Job(jobId);
+    if (sharedQueue || job == nullptr || job->state != ExportJobState::kRunning) {
+        return;
     }
+    progress->setValue(job->total > 0 ? static_cast<int>(job->done * kProgressScale / job->total) : 0);
+    progress->setFormat(QStringLiteral("%1: %p%").arg(QString::fromLatin1(ExportStageText(job->stage))));
 }
 
-void ExportChannelDialog::Finish()
+void ExportChannelDialog::OnJobEnded(int id, int code)
 {
-    ticker->stop();
-    lastCode = workerCode;
-    lastResult = workerResult;
+    const ExportJob* job = queue->Job(id);
+    if (id != jobId || job == nullptr) {
+        return;
+    }
+    lastCode = code;
+    lastResult = job->result;
+    if (sharedQueue) {
+        emit finishedExport(lastCode);
+        return;
+    }
     SetRunning(false);
     if (lastCode == kExportOk) {
         progress->setValue(kProgressScale);
@@ -262,8 +334,8 @@ void ExportChannelDialog::Finish()
 
 void ExportChannelDialog::SetRunning(bool running)
 {
-    for (QWidget* control : std::initializer_list<QWidget*>{wholeChannel, timeRange, withAudio, outputPath, browse,
-                                                            exportButton}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{cameras, splitFiles, wholeChannel, timeRange, withAudio,
+                                                            outputPath, browse, exportButton}) {
         control->setEnabled(!running);
     }
     cancelButton->setText(running ? QStringLiteral("Cancel") : QStringLiteral("Close"));

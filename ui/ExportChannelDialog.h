@@ -1,25 +1,26 @@
-// "Export channel…": asks for the range of one view's channel (the whole channel, or between two
-// wall-clock times) and the output file, then copies it out on a worker thread with a progress
-// bar and a cancel button. Playback goes on meanwhile: the export reads the recording through
-// its own file handles.
+// "Export channel…": asks which cameras (the view's own checked), the range (the whole recording,
+// or between two wall-clock times: the timeline's marked range when there is one) and the output
+// file, then queues the export. With the window's queue the dialog closes and the queue's panel
+// shows the export; with a queue of its own it shows the progress and a cancel button itself.
+// Playback goes on meanwhile: an export reads the recording through its own file handles.
 #pragma once
 
 #include <QDialog>
-#include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "export/ChannelExport.h"
 
+class ExportQueue;
 class QCheckBox;
+class QListWidget;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QTimer;
 
 class ExportChannelDialog : public QDialog {
     Q_OBJECT
@@ -31,18 +32,25 @@ public:
     ~ExportChannelDialog() override;
     // Exports from the set the views play instead of the one recording.
     void SetRecordings(const RecordingSet& set) { recordings = set; }
+    // The cameras to choose from (channel numbers, in the grid's order); the view's stays checked.
+    void SetCameras(const std::vector<int32_t>& channels);
+    // Queues on `shared` (the window's) instead of a queue of the dialog's own: Export then
+    // closes the dialog.
+    void SetQueue(ExportQueue* shared);
+    // A name for the output from the recording's name, the range and a lone camera.
+    std::string SuggestedFileName() const;
 
     // Prefills a marked range: "From a time to a time", between `from` and `to`.
     void SetRange(int64_t from, int64_t to);
 
     // The request the controls describe now.
     ExportRequest Request() const;
-    // Starts the export on its worker thread; false when one is running or the request is
+    // Queues the export; false when one of this dialog's is queued or running, or the request is
     // incomplete (then `status` says why).
     bool Start();
-    // Raises the cancel flag of a running export.
+    // Cancels this dialog's export, queued or running.
     void Cancel();
-    bool Running() const { return worker.joinable() && !finished.load(); }
+    bool Running() const;
     // The result of the last export that ended, and its code.
     int32_t LastCode() const { return lastCode; }
     const ExportResult& LastResult() const { return lastResult; }
@@ -51,6 +59,8 @@ public:
     QRadioButton* timeRange = nullptr;
     QDateTimeEdit* fromTime = nullptr;
     QDateTimeEdit* toTime = nullptr;
+    QListWidget* cameras = nullptr;    // checkable items, each with its channel number as data
+    QCheckBox* splitFiles = nullptr;   // one file per camera
     QCheckBox* withAudio = nullptr;
     QLineEdit* outputPath = nullptr;
     QPushButton* browse = nullptr;
@@ -68,24 +78,19 @@ protected:
 private:
     void OnBrowse();
     void OnCancelButton();
-    void OnTick();
-    void Finish();
+    void OnQueueChanged();
+    void OnJobEnded(int id, int code);
     void SetRunning(bool running);
+    std::vector<int32_t> CheckedChannels() const;
 
     std::string mediaPath;
     // Exported from in place of `mediaPath` when the views play a set.
     RecordingSet recordings;
     int32_t channel;
     std::string confirmedPath;   // the last path the save dialog gave
-    std::thread worker;
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> finished{false};
-    std::atomic<int64_t> progressDone{0};
-    std::atomic<int64_t> progressTotal{0};
-    std::atomic<int32_t> progressStage{0};
-    int32_t workerCode = 0;          // written by the worker before `finished`
-    ExportResult workerResult;
+    ExportQueue* queue = nullptr;   // the window's, or one of the dialog's own
+    bool sharedQueue = false;
+    int32_t jobId = 0;              // this dialog's last export in the queue
     int32_t lastCode = 0;
     ExportResult lastResult;
-    QTimer* ticker = nullptr;
 };

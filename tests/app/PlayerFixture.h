@@ -88,9 +88,17 @@ public:
         return true;
     }
 
+    bool OnQuestion(const std::string& text) override
+    {
+        questions.push_back(text);
+        return yes;
+    }
+
     std::vector<std::string> warnings;
     std::vector<FileDialogRequest> requests;
     std::string answer;   // "": the user cancels
+    std::vector<std::string> questions;
+    bool yes = true;      // the answer to a question
 };
 
 class DebugCapture : public DebugOutputSink {

@@ -2,6 +2,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -12,6 +13,7 @@
 #include "export/PacketClock.h"
 #include "export/Sha256.h"
 #include "recording/RecordingWriter.h"
+#include "tests/export/ExportedTracks.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/KvrtoolRun.h"
 #include "tests/support/RecordingFixture.h"
@@ -43,13 +45,9 @@ int64_t TimeOf(const ReadRecord& record)
     return PacketWallClock(record.packet.data());
 }
 
-// The bytes a video packet holds for a player: the whole JPEG stream, else the payload.
 std::vector<uint8_t> CodedFrame(const ReadRecord& record)
 {
-    const uint8_t* packet = record.packet.data();
-    const uint8_t* data = TavIsJpeg(packet) ? packet : TavGetPayload(packet);
-    const auto length = static_cast<size_t>(TavIsJpeg(packet) ? record.packet.size() : TavGetPayloadLength(packet));
-    return std::vector<uint8_t>(data, data + length);
+    return ::CodedFrame(record.packet);
 }
 
 std::set<std::string> FilesIn(const std::string& folder)
@@ -329,6 +327,77 @@ TEST(KvrtoolExport, ASetExportsEveryFrameAcrossTheBoundary)
     }
 }
 
+// Several channels, every one of a recording or some named, into one file with a video track
+// each on the clock of the earliest first frame, or with --split into a file each beside one
+// sidecar; each track's frames those of the recording, unchanged and at their own times.
+TEST(KvrtoolExport, SeveralChannelsIntoOneFileOrAFileEach)
+{
+    RecordingFiles files;
+    const ToolRun synth = Kvrtool("synth " + Quoted(files.media) + " --channel 0:1:h264 --channel 0:2:mpeg4" +
+                                  " --channel 0:3:jpeg --channel 0:4:h264 --audio 0:1:g711 --fps 10 --gop 5" +
+                                  " --size 176x144 --seconds 2");
+    ASSERT_EQ(synth.status, 0) << synth.err;
+    const std::vector<ReadRecord> records = ReadAllRecords(files.media, files.index);
+    struct Case {
+        std::string arguments;
+        std::vector<int32_t> channels;
+        bool split;
+    };
+    const Case cases[] = {
+        {"--all-channels --audio", {0, 1, 2, 3}, false},
+        {"--channel 3 --channel 1 --channel 3 --split", {1, 3}, true},
+        {"--all-channels --split", {0, 1, 2, 3}, true},
+    };
+    const char* names[] = {"unit 0 channel 1", "unit 0 channel 2", "unit 0 channel 3", "unit 0 channel 4"};
+    for (const Case& c : cases) {
+        TempDir out;
+        const ToolRun run = Export(files, c.arguments, out.File("cams.mkv"));
+        ASSERT_EQ(run.status, 0) << c.arguments << run.err;
+        EXPECT_EQ(run.err, "") << c.arguments;
+        EXPECT_NE(run.out.find(std::to_string(c.channels.size()) + " channels"), std::string::npos) << run.out;
+
+        std::set<std::string> expected = {".", "..", "cams.json"};
+        std::vector<std::string> paths;   // the file holding each channel
+        for (const int32_t channel : c.channels) {
+            const std::string name = "cams-u0c" + std::to_string(channel + 1) + ".mkv";
+            paths.push_back(out.File(c.split ? name : "cams.mkv"));
+            expected.insert(c.split ? name : "cams.mkv");
+        }
+        EXPECT_EQ(FilesIn(out.Path()), expected) << c.arguments;
+        const std::string sidecar = FileText(out.File("cams.json"));
+        int64_t origin = INT64_MAX;
+        for (const int32_t channel : c.channels) {
+            origin = std::min(origin, TimeOf(records[VideoRecordsOf(records, channel)[0]]));
+        }
+        for (size_t k = 0; k < c.channels.size(); ++k) {
+            const std::string name = c.arguments + " channel " + std::to_string(c.channels[k]);
+            const ExportedTracks file = ReadExportedTracks(paths[k]);
+            const std::vector<const ExportedStream*> videos = file.Of(true);
+            ASSERT_EQ(videos.size(), c.split ? 1u : c.channels.size()) << name;
+            const ExportedStream& video = *videos[c.split ? 0 : k];
+            EXPECT_EQ(video.title, names[c.channels[k]]) << name;
+            const std::vector<int32_t> frames = VideoRecordsOf(records, c.channels[k]);
+            ASSERT_EQ(frames.size(), 20u) << name;
+            ASSERT_EQ(video.packets.size(), frames.size()) << name;
+            const int64_t start = c.split ? TimeOf(records[frames[0]]) : origin;
+            for (size_t f = 0; f < frames.size(); ++f) {
+                EXPECT_TRUE(StoredAsRecorded(video, f, records[frames[f]].packet)) << name << " frame " << f;
+                EXPECT_EQ(video.ms[f], (TimeOf(records[frames[f]]) - start) * 10) << name << " frame " << f;
+            }
+            EXPECT_NE(sidecar.find("\"size\":" + std::to_string(ReadFileBytes(paths[k]).size()) + ",\"sha256\":\"" +
+                                   Sha256Of(paths[k]) + "\""), std::string::npos) << name << sidecar;
+        }
+        if (c.arguments.find("--audio") != std::string::npos) {
+            const ExportedTracks file = ReadExportedTracks(paths[0]);
+            const std::vector<const ExportedStream*> audio = file.Of(false);
+            ASSERT_EQ(audio.size(), 1u);
+            EXPECT_EQ(audio[0]->title, names[0]);
+            EXPECT_NE(run.out.find("channel 1 (unit 0 channel 2): 20 MPEG-4 frames"), std::string::npos) << run.out;
+            EXPECT_NE(run.out.find("no audio in the range"), std::string::npos) << run.out;
+        }
+    }
+}
+
 // Nothing is written in the folder of any recording of a set, nor over one of its files.
 TEST(KvrtoolExport, ASetIsNeverWrittenBesideOrOverItsRecordings)
 {
@@ -411,7 +480,8 @@ TEST(KvrtoolExport, RefusesWithOneLineAndWritesNothing)
     for (const std::string& arguments :
          {std::string(""), m + " --out x.mkv", m + " --channel 0", m + " --channel 0 --out x.avi",
           m + " --channel 0 --from-record 1 --from 2026-01-02T03:04:05 --out " + Quoted(out.File("z.mkv")),
-          m + " --channel 0 --from 2026-02-30T00:00:00 --out x.mkv", m + " --channel 0 --to yesterday --out x.mkv"}) {
+          m + " --channel 0 --from 2026-02-30T00:00:00 --out x.mkv", m + " --channel 0 --to yesterday --out x.mkv",
+          m + " --channel 0 --all-channels --out x.mkv", m + " --split --out x.mkv"}) {
         const ToolRun run = Kvrtool("export " + arguments);
         EXPECT_EQ(run.status, arguments.find(".avi") != std::string::npos ? 1 : 2) << arguments << run.err;
         EXPECT_NE(run.err.find("kvrtool"), std::string::npos) << arguments;

@@ -1,7 +1,11 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QLabel>
+#include <QDateTime>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QMenu>
@@ -17,7 +21,10 @@
 #include "tests/ui/ViewTestSupport.h"
 #include "tests/video/VideoFixtures.h"
 #include "ui/CameraContextMenu.h"
+#include "ui/Dialogs.h"
 #include "ui/ExportChannelDialog.h"
+#include "ui/ExportQueue.h"
+#include "ui/ExportQueuePanel.h"
 
 namespace {
 
@@ -159,4 +166,127 @@ TEST_F(ExportChannelDialogTest, RefusalsAndCancelLeaveNothingBehind)
     ASSERT_TRUE(ended.wait(20000));
     EXPECT_EQ(exporter.LastCode(), kExportCanceled);
     EXPECT_EQ(FilesIn(out.Path()), 1);
+}
+
+namespace {
+
+// Answers the dialogs' questions and records the folders it is asked to show.
+class QueueResponder : public DialogResponder {
+public:
+    QueueResponder() { SetDialogResponder(this); }
+    ~QueueResponder() override { SetDialogResponder(nullptr); }
+    void OnWarning(const std::string&) override {}
+    bool OnFileDialog(const FileDialogRequest& request, std::string*) override
+    {
+        initialNames.push_back(request.initialName);
+        return false;
+    }
+    void OnOpenFolder(const std::string& folder) override { folders.push_back(folder); }
+
+    std::vector<std::string> initialNames;
+    std::vector<std::string> folders;
+};
+
+}  // namespace
+
+// The cameras of the grid are listed with the view's own checked; several checked export together.
+TEST_F(ExportChannelDialogTest, ListsTheCamerasWithTheViewsOwnCheckedAndSuggestsAName)
+{
+    Open(10);
+    QueueResponder answers;
+    ExportChannelDialog exporter(files.media, 1, -1);
+    exporter.SetCameras({0, 1});
+    ASSERT_EQ(exporter.cameras->count(), 2);
+    EXPECT_EQ(exporter.cameras->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(exporter.cameras->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(exporter.cameras->item(1)->text(), QStringLiteral("unit 0 channel 2"));
+    ExportRequest request = exporter.Request();
+    EXPECT_EQ(request.channel, 1);
+    EXPECT_TRUE(request.channels.empty());
+    EXPECT_EQ(exporter.SuggestedFileName(), "rec_u0c2.mkv");
+
+    exporter.cameras->item(0)->setCheckState(Qt::Checked);
+    exporter.splitFiles->setChecked(true);
+    const int64_t from = static_cast<int64_t>(kFirstTime + 2) * 100;
+    exporter.SetRange(from, from + 300);
+    request = exporter.Request();
+    EXPECT_EQ(request.channels, (std::vector<int32_t>{0, 1}));
+    EXPECT_TRUE(request.split);
+    EXPECT_EQ(request.fromTime, from);
+    const QString day = QDateTime::fromSecsSinceEpoch(kFirstTime + 2, Qt::UTC).toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString end = QDateTime::fromSecsSinceEpoch(kFirstTime + 5, Qt::UTC).toString(QStringLiteral("HHmmss"));
+    EXPECT_EQ(exporter.SuggestedFileName(), "rec_" + day.toStdString() + "_" + end.toStdString() + ".mkv");
+    QTest::mouseClick(exporter.browse, Qt::LeftButton);
+    ASSERT_EQ(answers.initialNames.size(), 1u);
+    EXPECT_EQ(answers.initialNames[0], exporter.SuggestedFileName());
+
+    // No camera checked: nothing to export.
+    exporter.cameras->item(0)->setCheckState(Qt::Unchecked);
+    exporter.cameras->item(1)->setCheckState(Qt::Unchecked);
+    exporter.outputPath->setText(QString::fromStdString(out.File("none.mkv")));
+    EXPECT_FALSE(exporter.Start());
+    EXPECT_EQ(FilesIn(out.Path()), 0);
+}
+
+// Exports on the window's queue run one after another; one cancelled while it waits never starts,
+// and the panel offers the finished one's folder.
+TEST_F(ExportChannelDialogTest, TheQueueRunsExportsInTurnAndACancelledOneLeavesNothing)
+{
+    Open(60, 704, 480);
+    QueueResponder answers;
+    ExportQueue queue;
+    ExportQueuePanel panel(&queue, nullptr);
+    ExportRequest first;
+    first.mediaPath = files.media;
+    first.channel = 0;
+    first.outPath = out.File("first.mkv");
+    ExportRequest second = first;
+    second.channel = 1;
+    second.outPath = out.File("second.mkv");
+
+    std::vector<std::pair<int, int>> ended;
+    QObject::connect(&queue, &ExportQueue::jobEnded, [&](int id, int code) { ended.emplace_back(id, code); });
+    const int32_t firstId = queue.Add(first, "first");
+    const int32_t secondId = queue.Add(second, "second");
+    EXPECT_EQ(queue.Job(firstId)->state, ExportJobState::kRunning);
+    EXPECT_EQ(queue.Job(secondId)->state, ExportJobState::kQueued);
+    EXPECT_TRUE(panel.isVisible());
+    ASSERT_NE(panel.RowOf(secondId), nullptr);
+    QTest::mouseClick(panel.RowOf(secondId)->cancel, Qt::LeftButton);
+    EXPECT_EQ(queue.Job(secondId)->state, ExportJobState::kCancelled);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue.Busy(); }, 20000));
+    ASSERT_EQ(ended.size(), 2u);
+    EXPECT_EQ(ended[0], std::make_pair(static_cast<int>(secondId), static_cast<int>(kExportCanceled)));
+    EXPECT_EQ(ended[1], std::make_pair(static_cast<int>(firstId), static_cast<int>(kExportOk)));
+    EXPECT_EQ(FilesIn(out.Path()), 2);   // first.mkv and first.json
+    EXPECT_FALSE(std::ifstream(out.File("second.mkv")).good());
+    EXPECT_TRUE(panel.RowOf(firstId)->openFolder->isVisibleTo(&panel));
+    EXPECT_FALSE(panel.RowOf(firstId)->cancel->isVisibleTo(&panel));
+    QTest::mouseClick(panel.RowOf(firstId)->openFolder, Qt::LeftButton);
+    EXPECT_EQ(answers.folders, std::vector<std::string>{out.Path()});
+
+    // The running one cancelled: nothing of it is left either.
+    first.outPath = out.File("third.mkv");
+    const int32_t thirdId = queue.Add(first, "third");
+    queue.Cancel(thirdId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue.Busy(); }, 20000));
+    EXPECT_EQ(queue.Job(thirdId)->state, ExportJobState::kCancelled);
+    EXPECT_EQ(FilesIn(out.Path()), 2);
+}
+
+// With the window's queue the dialog hands its export over and closes.
+TEST_F(ExportChannelDialogTest, OnTheWindowsQueueTheDialogClosesAndTheExportGoesOn)
+{
+    Open(10);
+    ExportQueue queue;
+    ExportChannelDialog exporter(files.media, 0, -1);
+    exporter.SetQueue(&queue);
+    exporter.outputPath->setText(QString::fromStdString(out.File("queued.mkv")));
+    QSignalSpy ended(&exporter, &ExportChannelDialog::finishedExport);
+    ASSERT_TRUE(exporter.Start());
+    EXPECT_EQ(exporter.result(), QDialog::Accepted);
+    ASSERT_TRUE(ended.wait(20000));
+    EXPECT_EQ(exporter.LastCode(), kExportOk);
+    EXPECT_EQ(exporter.LastResult().videoFrames, 10);
 }

@@ -1,5 +1,5 @@
-// kvrtool export: one channel of a recording or of a set, or a stretch of it, copied without
-// re-encoding into a Matroska or MP4 file, with its chain-of-custody sidecar.
+// kvrtool export: channels of a recording or of a set, or a stretch of them, copied without
+// re-encoding into a Matroska or MP4 file (or a file each), with its chain-of-custody sidecar.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +12,7 @@ extern "C" {
 
 #include "Tav/TavPacketUtil.h"
 #include "export/ChannelExport.h"
+#include "export/ExportSidecar.h"
 #include "export/JsonWriter.h"
 #include "export/PacketClock.h"
 #include "tools/CommandLine.h"
@@ -21,9 +22,9 @@ extern "C" {
 namespace {
 
 const char kExportUsage[] =
-    "usage: kvrtool export RECORDING.kvr...|FOLDER --channel N\n"
+    "usage: kvrtool export RECORDING.kvr...|FOLDER --channel N [--channel N]... | --all-channels\n"
     "                      [--from TIME | --from-record R] [--to TIME | --to-record R] [--audio]\n"
-    "                      --out FILE.mkv|FILE.mp4 [--force] [--json]\n"
+    "                      --out FILE.mkv|FILE.mp4 [--split] [--force] [--json]\n"
     "\n"
     "Copies the video packets of channel N (unit x 4 + channel - 1, as 'kvrtool info' lists\n"
     "them) into a Matroska (.mkv) or MP4 (.mp4) file as they are recorded, never decoding and\n"
@@ -33,32 +34,51 @@ const char kExportUsage[] =
     "A folder (every .kvr directly in it) or several recordings are one set, exported as one\n"
     "file across its recordings; its records are counted through the whole set.\n"
     "\n"
+    "  --channel N       the channel to export; given again, several channels go into one file,\n"
+    "                    a video track each titled 'unit U channel C', in channel order, on one\n"
+    "                    clock that starts at the earliest first frame, so that they keep in step\n"
+    "                    (many players show only the first video track of an MP4 file)\n"
+    "  --all-channels    every channel of the recording or set that has video\n"
     "  --from TIME       begin with the first frame dated at or after TIME, given as the\n"
     "                    caption shows it, YYYY-MM-DDTHH:MM:SS[.hh] (UTC)\n"
     "  --from-record R   begin at index record R (counted from 0)\n"
     "  --to TIME         end with the last packet dated at or before TIME\n"
     "  --to-record R     end with index record R\n"
     "                    The export begins at the channel's key frame at or before the start\n"
-    "                    (the first one after it when there is none), so that it decodes.\n"
+    "                    (the first one after it when there is none), so that it decodes; with\n"
+    "                    several channels the range is the same for all, each from its own key\n"
+    "                    frame.\n"
     "  --audio           add the channel's audio track 0: G.711 as recorded in Matroska; G.723\n"
     "                    and IMA ADPCM decoded to 16-bit PCM; in MP4, which takes neither\n"
     "                    mu-law nor plain PCM, the 16-bit samples coded losslessly (ALAC);\n"
-    "                    always one channel at 8000 samples per second\n"
+    "                    always one channel at 8000 samples per second. Of several channels,\n"
+    "                    one without audio in the range goes without, as the sidecar says.\n"
     "  --out FILE        the file to write, never in a recording's folder; FILE.json, its\n"
     "                    sidecar, records the sizes and SHA-256 of both files of each recording\n"
     "                    and of the export, the range, the counts and any damaged packets\n"
-    "  --force           replace an existing FILE and FILE.json\n"
+    "  --split           a file for each channel, FILE-uUcC.mkv (or .mp4), beside the one\n"
+    "                    sidecar FILE.json, in place of one file holding every channel\n"
+    "  --force           replace existing files and FILE.json\n"
     "  --json            print the result as JSON\n"
     "\n"
-    "Both files are written under temporary names and put in place only once complete: a\n"
-    "failed export leaves nothing behind. Damaged packets of the channel in the range are left\n"
-    "out, counted and listed. Exit status 1 when nothing could be exported.\n";
+    "Every file is written under a temporary name and put in place only once all are complete:\n"
+    "a failed export leaves nothing behind. Damaged packets of the channels in the range are\n"
+    "left out, counted and listed. Exit status 1 when nothing could be exported.\n";
 
 struct ExportOptions {
     std::vector<std::string> paths;
     ExportRequest request;
+    std::vector<int32_t> channels;   // as given, --channel after --channel
+    bool allChannels = false;
     bool json = false;
 };
+
+// One channel goes the way a lone channel always has; several go as a list.
+void UseChannels(const std::vector<int32_t>& channels, ExportRequest* request)
+{
+    request->channel = channels.size() == 1 ? channels.front() : -1;
+    request->channels = channels.size() == 1 ? std::vector<int32_t>{} : channels;
+}
 
 // -1 when the options are complete, else the exit status.
 int ParseExportOptions(int argc, char** argv, ExportOptions* options)
@@ -67,7 +87,12 @@ int ParseExportOptions(int argc, char** argv, ExportOptions* options)
     const int walked = WalkRecordingArguments(argc, argv, "export", kExportUsage, &options->paths,
                                      [options, &request](const char* name, const char* value) {
         if (strcmp(name, "--channel") == 0) {
-            return TakeInteger(value, 0, INT32_MAX, &request.channel);
+            int32_t channel = 0;
+            const int taken = TakeInteger(value, 0, INT32_MAX, &channel);
+            if (taken > 0) {
+                options->channels.push_back(channel);
+            }
+            return taken;
         }
         if (strcmp(name, "--from") == 0) {
             return TakeWallClock(value, &request.fromTime);
@@ -84,10 +109,12 @@ int ParseExportOptions(int argc, char** argv, ExportOptions* options)
         if (strcmp(name, "--out") == 0) {
             return TakeText(value, &request.outPath);
         }
-        bool* flag = strcmp(name, "--audio") == 0   ? &request.audio
-                     : strcmp(name, "--force") == 0 ? &request.force
-                     : strcmp(name, "--json") == 0  ? &options->json
-                                                    : nullptr;
+        bool* flag = strcmp(name, "--audio") == 0          ? &request.audio
+                     : strcmp(name, "--force") == 0        ? &request.force
+                     : strcmp(name, "--json") == 0         ? &options->json
+                     : strcmp(name, "--split") == 0        ? &request.split
+                     : strcmp(name, "--all-channels") == 0 ? &options->allChannels
+                                                           : nullptr;
         if (flag == nullptr) {
             return kOptionUnknown;
         }
@@ -97,12 +124,14 @@ int ParseExportOptions(int argc, char** argv, ExportOptions* options)
     if (walked >= 0) {
         return walked;
     }
-    if (options->paths.empty() || request.outPath.empty() || request.channel < 0) {
+    if (options->paths.empty() || request.outPath.empty() || (options->channels.empty() && !options->allChannels)) {
         fputs(kExportUsage, stderr);
         return 2;
     }
+    UseChannels(options->channels, &request);
     const char* both = request.fromTime != kExportNoTime && request.fromRecord != kExportNoRecord ? "--from and --from-record"
                        : request.toTime != kExportNoTime && request.toRecord != kExportNoRecord  ? "--to and --to-record"
+                       : options->allChannels && !options->channels.empty()                      ? "--channel and --all-channels"
                                                                                                  : nullptr;
     if (both != nullptr) {
         fprintf(stderr, "kvrtool export: %s cannot be given together\n", both);
@@ -111,7 +140,7 @@ int ParseExportOptions(int argc, char** argv, ExportOptions* options)
     return -1;
 }
 
-void PrintJson(const ExportResult& result)
+void PrintJson(const ExportRequest& request, const ExportResult& result)
 {
     JsonWriter json;
     json.BeginObject();
@@ -138,8 +167,46 @@ void PrintJson(const ExportResult& result)
     json.EndArray();
     json.Field("size", result.outputBytes);
     json.Field("sha256", result.outputSha256);
+    // Each channel as the sidecar tells it.
+    PutExportTracks(json, request, result);
     json.EndObject();
     printf("%s\n", json.Text().c_str());
+}
+
+// What a lone channel's export has always printed.
+void PrintOneChannel(const ExportRequest& request, const ExportResult& result)
+{
+    printf("wrote %s: channel %d, %lld %s frames, records %d to %d, %s to %s", result.outPath.c_str(),
+           result.tracks.front().channel, static_cast<long long>(result.videoFrames), result.videoCodec.c_str(),
+           result.firstRecord, result.lastRecord, FormatWallClock(result.firstTime).c_str(),
+           FormatWallClock(result.lastTime).c_str());
+    if (request.audio) {
+        printf(", %lld audio samples (%s)", static_cast<long long>(result.audioSamples), result.audioFormat.c_str());
+    }
+    printf(", %zu damaged packets left out\n%s\nsidecar %s\n", result.damaged.size(), result.startRule.c_str(),
+           result.sidecarPath.c_str());
+}
+
+// A line for the export, then one for each channel.
+void PrintChannels(const ExportRequest& request, const ExportResult& result)
+{
+    const std::string written = request.split ? std::to_string(result.outPaths.size()) + " files" : result.outPath;
+    printf("wrote %s: %zu channels, %lld frames, records %d to %d, %s to %s, %zu damaged packets left out\n",
+           written.c_str(), result.tracks.size(), static_cast<long long>(result.videoFrames), result.firstRecord,
+           result.lastRecord, FormatWallClock(result.firstTime).c_str(), FormatWallClock(result.lastTime).c_str(),
+           result.damaged.size());
+    for (const ExportTrack& track : result.tracks) {
+        printf("  channel %d (%s): %lld %s frames, records %d to %d, %s to %s", track.channel, track.name.c_str(),
+               static_cast<long long>(track.videoFrames), track.videoCodec.c_str(), track.firstRecord, track.lastRecord,
+               FormatWallClock(track.firstTime).c_str(), FormatWallClock(track.lastTime).c_str());
+        if (request.audio && track.audioFormat.empty()) {
+            printf(", no audio in the range");
+        } else if (request.audio) {
+            printf(", %lld audio samples", static_cast<long long>(track.audioSamples));
+        }
+        printf("%s%s\n", request.split ? " in " : "", request.split ? track.outPath.c_str() : "");
+    }
+    printf("sidecar %s\n", result.sidecarPath.c_str());
 }
 
 }  // namespace
@@ -166,6 +233,14 @@ int RunExportCommand(int argc, char** argv)
     options.request.mediaPath = recordings.mediaPath;
     options.request.recordings = std::move(recordings.set);
     const char* label = recordings.label.c_str();
+    if (options.allChannels) {
+        std::string message;
+        if (ExportableChannels(options.request, &options.channels, &message) != kExportOk || options.channels.empty()) {
+            fprintf(stderr, "kvrtool: %s: %s\n", label, message.empty() ? "no channel has video" : message.c_str());
+            return 1;
+        }
+        UseChannels(options.channels, &options.request);
+    }
     options.request.toolName = "kvrtool";
     options.request.toolVersion = KVRTOOL_VERSION;
     ExportResult result;
@@ -178,11 +253,15 @@ int RunExportCommand(int argc, char** argv)
         return 1;
     }
     const RecordingSet& set = options.request.recordings;
+    const bool several = result.tracks.size() > 1;
     for (const DamagedPacket& damaged : result.damaged) {
         std::string where;
         if (!set.parts.empty()) {
             where = " (record " + std::to_string(damaged.partRecord) + " of " +
                     set.parts[static_cast<size_t>(damaged.part)].mediaPath + ")";
+        }
+        if (several) {
+            where += " of channel " + std::to_string(damaged.channel);
         }
         fprintf(stderr, "kvrtool: warning: %s: record %d%s left out: %s\n", label, damaged.record, where.c_str(),
                 damaged.reason.c_str());
@@ -192,17 +271,11 @@ int RunExportCommand(int argc, char** argv)
                 static_cast<long long>(result.retimedFrames));
     }
     if (options.json) {
-        PrintJson(result);
-        return 0;
+        PrintJson(options.request, result);
+    } else if (several || options.request.split) {
+        PrintChannels(options.request, result);
+    } else {
+        PrintOneChannel(options.request, result);
     }
-    printf("wrote %s: channel %d, %lld %s frames, records %d to %d, %s to %s", result.outPath.c_str(),
-           options.request.channel, static_cast<long long>(result.videoFrames), result.videoCodec.c_str(),
-           result.firstRecord, result.lastRecord, FormatWallClock(result.firstTime).c_str(),
-           FormatWallClock(result.lastTime).c_str());
-    if (options.request.audio) {
-        printf(", %lld audio samples (%s)", static_cast<long long>(result.audioSamples), result.audioFormat.c_str());
-    }
-    printf(", %zu damaged packets left out\n%s\nsidecar %s\n", result.damaged.size(), result.startRule.c_str(),
-           result.sidecarPath.c_str());
     return 0;
 }

@@ -1,0 +1,34 @@
+#include "export/ExportNames.h"
+
+#include <cstdio>
+
+#include "Tav/TavPacketUtil.h"
+#include "audio/AudioCodecId.h"
+#include "export/ExportVideoStream.h"
+
+std::string CameraName(int32_t channel)
+{
+    return "unit " + std::to_string(channel / 4) + " channel " + std::to_string(channel % 4 + 1);
+}
+
+std::string AudioCodecName(int32_t codec)
+{
+    return codec == kAudioCodecG711   ? "G.711"
+           : codec == kAudioCodecG723 ? "G.723"
+           : codec == kAudioCodecIma  ? "IMA ADPCM"
+                                      : "audio codec " + std::to_string(codec);
+}
+
+std::string PacketName(const uint8_t* packet)
+{
+    if (TavIsAudio(packet)) {
+        return AudioCodecName(TavGetCodec(packet)) + " audio";
+    }
+    const std::string video = ExportVideoStream::CodecName(packet[0]);
+    if (!video.empty()) {
+        return video + " video";
+    }
+    char text[32];
+    snprintf(text, sizeof text, "packet type 0x%02X", packet[0]);
+    return text;
+}

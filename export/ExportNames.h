@@ -1,0 +1,13 @@
+// Words an export uses for what it copies, in its messages, its damage reasons and its tracks'
+// titles.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// "unit U channel C" for a channel number (unit x 4 + channel - 1).
+std::string CameraName(int32_t channel);
+// "G.711", "G.723", "IMA ADPCM", or "audio codec N".
+std::string AudioCodecName(int32_t codec);
+// What a packet holds: "H.264 video", "G.711 audio", "packet type 0x12".
+std::string PacketName(const uint8_t* packet);
