@@ -56,8 +56,6 @@ public:
     // Several recordings, or folders of them, played as one set on one timeline. One existing
     // file is opened as OpenRecording opens it.
     void OpenRecordings(const std::vector<std::string>& paths);
-    // The recordings being played: a set of one for a single recording.
-    const RecordingSet& Recordings() const { return m_recordingSet; }
 
     // CameraWindowOwner.
     const WindowHandle& OwnerWindow() const override { return m_hWnd; }

@@ -85,6 +85,8 @@ void CKvrPlayerDlg::OpenRecordings(const std::vector<std::string>& paths)
     const int32_t built = OpenSetArguments(paths, &set, nullptr);
     if (!set.problems.empty()) {
         ShowWarningMessage(this, SetProblemsText(set.problems, built == 0));
+    } else if (built != 0) {
+        ShowWarningMessage(this, "No recording was found: there is no .kvr file directly in " + set.name + ".");
     }
     if (built != 0) {
         return;   // nothing that could be opened: what plays stays

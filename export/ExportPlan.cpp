@@ -19,7 +19,7 @@ class RecordingPeek {
 public:
     ~RecordingPeek() { CloseMedia(); }
 
-    // 0, or -1 with errno set and `failed` naming the index that cannot be read.
+    // 0, or -1 with errno set and `failed` naming the file that cannot be read.
     int32_t Open(const RecordingSet& recordings, std::string* failed)
     {
         set = &recordings;
@@ -28,8 +28,7 @@ public:
         size_t next = 0;   // into segmentsByPart
         for (size_t part = 0; part < recordings.parts.size(); ++part) {
             const SetPart& source = recordings.parts[part];
-            *failed = source.indexPath;
-            if (ReadPart(source, &partRecords) != 0) {
+            if (ReadPart(source, &partRecords, failed) != 0) {
                 return -1;
             }
             for (; next < recordings.segmentsByPart.size(); ++next) {
@@ -73,13 +72,15 @@ public:
 private:
     // The first recordCount records of the recording's index, its media file checked as well.
     // 0, or -1 with errno set.
-    static int32_t ReadPart(const SetPart& source, std::vector<IndexRecord>* partRecords)
+    static int32_t ReadPart(const SetPart& source, std::vector<IndexRecord>* partRecords, std::string* failed)
     {
+        *failed = source.mediaPath;
         const int media = open(source.mediaPath.c_str(), O_RDONLY | O_CLOEXEC);
         if (media < 0) {
             return -1;
         }
         close(media);
+        *failed = source.indexPath;
         const int index = open(source.indexPath.c_str(), O_RDONLY | O_CLOEXEC);
         if (index < 0) {
             return -1;

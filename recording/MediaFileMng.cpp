@@ -104,17 +104,25 @@ int32_t MediaFileMng::UsePart(int32_t index)
         return 0;
     }
     const SetPart& wanted = set.parts[static_cast<size_t>(index)];
-    part = -1;
-    mediaSize = OpenAndMeasure(mediaFile, wanted.mediaPath.c_str());
-    indexSize = OpenAndMeasure(indexFile, wanted.indexPath.c_str());
-    if (mediaSize <= 0 || indexSize <= 0) {
-        // Gone or emptied since the set was laid out: nothing of it can be read.
+    const int32_t mediaBytes = OpenAndMeasure(mediaFile, wanted.mediaPath.c_str());
+    const int32_t indexBytes = OpenAndMeasure(indexFile, wanted.indexPath.c_str());
+    if (mediaBytes <= 0 || indexBytes <= 0) {
+        // Gone or emptied since the set was laid out: nothing of it can be read. The recording
+        // read before stays the current one, so reading can go back to it.
         mediaFile.Close();
         indexFile.Close();
-        mediaSize = 0;
-        indexSize = 0;
+        mediaFile.Swap(spare.media);
+        indexFile.Swap(spare.index);
+        std::swap(mediaSize, spare.mediaSize);
+        std::swap(indexSize, spare.indexSize);
+        std::swap(part, spare.part);
+        spare.part = -1;
+        spare.mediaSize = 0;
+        spare.indexSize = 0;
         return kMediaOpenFailed;
     }
+    mediaSize = mediaBytes;
+    indexSize = indexBytes;
     part = index;
     return 0;
 }
@@ -164,6 +172,10 @@ int64_t MediaFileMng::SegmentEndByte() const
 
 int32_t MediaFileMng::SetPositionOfCursor(int64_t recordStart) const
 {
+    if (segment >= set.segments.size()) {
+        // An index shorter than a record at opening that has grown since: its own numbers.
+        return static_cast<int32_t>(recordStart / kIndexRecordSize);
+    }
     const SetSegment& current = set.segments[segment];
     return current.globalStart + static_cast<int32_t>(recordStart / kIndexRecordSize) - current.localStart;
 }

@@ -14,8 +14,10 @@
 #include <iterator>
 #include <map>
 #include <queue>
+#include <set>
 #include <utility>
 
+#include "Tav/TavPacketUtil.h"
 #include "recording/CaptionText.h"
 #include "recording/IndexPath.h"
 #include "recording/IndexRecord.h"
@@ -203,6 +205,9 @@ void AppendWholePart(RecordingSet& set, int32_t part)
 }
 
 using Coverage = std::pair<int64_t, int64_t>;
+// A channel's pictures further apart than this (hundredths) are two runs of footage: two seconds,
+// the distance at which the time axis shows a gap and a seek dims a view.
+constexpr int64_t kCoverageGapHundredths = 200;
 // Per channel, the times the parts read so far cover: sorted, disjoint spans.
 using CoveredTimes = std::map<int32_t, std::vector<Coverage>>;
 
@@ -248,14 +253,20 @@ void ReadPartRecords(const SetPart& part, CoveredTimes& covered, PartRecords* re
     const auto count = static_cast<size_t>(part.recordCount);
     records->times.assign(count, part.firstTime);
     records->kept.assign(count, true);
-    std::map<int32_t, Coverage> own;
+    // Per channel, this part's runs of footage: a pause longer than kCoverageGapHundredths ends
+    // one, so a later part's footage in that pause stays.
+    std::map<int32_t, std::vector<Coverage>> own;
+    // Channels whose records this part gives up to an earlier one: when it takes over again, its
+    // pictures start at a key frame, not in the middle of a group whose start was left out.
+    std::set<int32_t> waitingForKey;
     int64_t previous = part.firstTime;
     int32_t read = 0;
     RecordScan scan;
     if (OpenRecordScan(part.mediaPath.c_str(), part.indexPath.c_str(), &scan) == 0) {
         scan.recordCount = std::min(scan.recordCount, part.recordCount);
         VisitIndexRecords(scan, nullptr, [&](const IndexRecord& record, int32_t position) {
-            int64_t time = RecordTime(scan, record);
+            const uint8_t* header = ScanPacketAt(scan, IndexRecordOffset(record), false);
+            int64_t time = header != nullptr ? PacketWallClock(header) : -1;
             if (time < 0) {
                 time = previous;
             }
@@ -263,17 +274,32 @@ void ReadPartRecords(const SetPart& part, CoveredTimes& covered, PartRecords* re
             const int32_t channel = IndexRecordChannelNumber(record);
             const auto at = static_cast<size_t>(position);
             records->times[at] = time;
-            records->kept[at] = !IsCovered(covered, channel, time);
-            const auto added = own.emplace(channel, Coverage{time, time});
-            if (!added.second) {
-                added.first->second.first = std::min(added.first->second.first, time);
-                added.first->second.second = std::max(added.first->second.second, time);
+            bool kept = !IsCovered(covered, channel, time);
+            if (!kept) {
+                waitingForKey.insert(channel);
+            } else if (IndexKindIsVideo(record.kind) && waitingForKey.count(channel) != 0) {
+                const bool key = header != nullptr && (TavIsJpeg(header) || TavGetSequence(header) == 0);
+                kept = key;
+                if (key) {
+                    waitingForKey.erase(channel);
+                }
+            }
+            records->kept[at] = kept;
+            std::vector<Coverage>& runs = own[channel];
+            if (!runs.empty() && time - runs.back().second <= kCoverageGapHundredths &&
+                runs.back().first - time <= kCoverageGapHundredths) {
+                runs.back().first = std::min(runs.back().first, time);
+                runs.back().second = std::max(runs.back().second, time);
+            } else {
+                runs.push_back(Coverage{time, time});
             }
         }, &read);
     }
     std::fill(records->times.begin() + read, records->times.end(), previous);
     for (const auto& channel : own) {
-        AddCoverage(covered, channel.first, channel.second);
+        for (const Coverage& run : channel.second) {
+            AddCoverage(covered, channel.first, run);
+        }
     }
 }
 

@@ -122,6 +122,8 @@ ExportChannelDialog::~ExportChannelDialog()
 {
     // A queue of the dialog's own goes with it, cancelling what runs; the window's goes on.
     if (!sharedQueue && queue != nullptr) {
+        // Nothing it reports reaches a dialog being taken down.
+        disconnect(queue, nullptr, this, nullptr);
         queue->CancelAll();
     }
 }

@@ -68,6 +68,15 @@ TEST_F(SetsTest, AFolderOpensAsOneSetNamingWhatWasLeftOut)
     ASSERT_EQ(summary.lanes[0].video[0].size(), 2u);
     EXPECT_EQ(summary.lanes[0].video[0][0].first, TimeOf(earlier, 0));
     EXPECT_EQ(summary.lanes[0].video[0][1].last, TimeOf(later, 9));
+
+    // A folder without recordings says so, and what plays stays.
+    const std::string empty = dir.File("empty");
+    ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);
+    dlg->OpenRecordings({empty});
+    ASSERT_EQ(responder.warnings.size(), 2u);
+    EXPECT_NE(responder.warnings[1].find("No recording was found"), std::string::npos);
+    EXPECT_EQ(dlg->m_bSet, 1);
+    EXPECT_EQ(dlg->m_sliderPosition->maximum(), 20);
 }
 
 TEST_F(SetsTest, GoToTimeAndExactStepsCrossFromOneRecordingIntoTheNext)

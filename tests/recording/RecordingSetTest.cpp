@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "recording/MediaFileMng.h"
 #include "recording/RecordingSet.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TimedPackets.h"
@@ -250,6 +251,71 @@ TEST(RecordingSetLayout, SameChannelOfALaterRecordingIsLeftOutWhileTheFirstHolds
     for (int32_t leftOut : {0, 1, 3, 4}) {
         EXPECT_EQ(SetPositionOf(set, 1, leftOut), -1) << leftOut;
     }
+}
+
+// A pause in the first recording's footage is filled from the later one, whose pictures take
+// over at a key frame rather than in the middle of a group whose start was left out.
+TEST(RecordingSetLayout, ALaterRecordingFillsAPauseOfTheFirstFromItsNextKeyFrame)
+{
+    SetFolder folder;
+    const std::string first =
+        folder.Write("a", {VideoPacket(1, 0), VideoPacket(2, 1000), VideoPacket(3, 9000), VideoPacket(4, 10000)});
+    std::vector<TestPacket> packets;
+    for (uint8_t i = 0; i <= 10; ++i) {
+        packets.push_back(VideoPacket(static_cast<uint8_t>(10 + i), 1000 * i, static_cast<uint8_t>(i % 3)));
+    }
+    const std::string second = folder.Write("b", packets);
+
+    RecordingSet set;
+    ASSERT_EQ(BuildRecordingSet({first, second}, "export", &set), 0);
+    EXPECT_EQ(Walk(set), (std::vector<Record>{{0, 0}, {0, 1}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {1, 8},
+                                              {0, 2}, {0, 3}}));
+}
+
+// Reading a set: a recording gone since the set was laid out fails the read that reaches it, and
+// the recordings still there go on being read.
+TEST(RecordingSetReading, ARecordingGoneSinceLeavesTheOthersReadable)
+{
+    SetFolder folder;
+    const std::string a = folder.Write("a", {VideoPacket(1, 0), VideoPacket(2, 40), VideoPacket(3, 80)});
+    const std::string b = folder.Write("b", {VideoPacket(4, 5000), VideoPacket(5, 5040), VideoPacket(6, 5080)});
+    const std::string c = folder.Write("c", {VideoPacket(7, 9000), VideoPacket(8, 9040), VideoPacket(9, 9080)});
+    RecordingSet set;
+    ASSERT_EQ(BuildRecordingSet({a, b, c}, "export", &set), 0);
+    ASSERT_EQ(unlink(c.c_str()), 0);
+    MediaFileMng manager;
+    ASSERT_EQ(manager.OpenSet(set), 0);
+    std::vector<uint8_t> buffer(kMediaReadCapacity);
+    for (uint8_t marker = 1; marker <= 6; ++marker) {
+        ASSERT_GT(manager.ReadNext(buffer.data()), 0) << int(marker);
+        EXPECT_EQ(MarkerOf(buffer.data()), marker);
+    }
+    EXPECT_EQ(manager.ReadNext(buffer.data()), kMediaOpenFailed);
+    for (const auto& [position, marker] : std::vector<std::pair<int32_t, uint8_t>>{{1, 2}, {4, 5}, {0, 1}}) {
+        ASSERT_GT(manager.ReadAt(position, buffer.data()), 0) << position;
+        EXPECT_EQ(MarkerOf(buffer.data()), marker);
+    }
+    // A seek into the gone one fails and leaves reading where it stood.
+    EXPECT_EQ(manager.ReadAt(7, buffer.data()), kMediaIndexFailed);
+    ASSERT_GT(manager.ReadNext(buffer.data()), 0);
+    EXPECT_EQ(MarkerOf(buffer.data()), 2);
+}
+
+// An index shorter than one record opens (a recorder has just begun it); once the recorder has
+// written more, reading it is safe.
+TEST(RecordingSetReading, AnIndexThatGrowsFromLessThanARecordIsReadSafely)
+{
+    SetFolder folder;
+    const std::string media = folder.Write("a", {VideoPacket(1, 0), VideoPacket(2, 40)});
+    const std::vector<uint8_t> index = ReadFileBytes(folder.files.index);
+    ASSERT_TRUE(WriteFileBytes(folder.files.index, std::vector<uint8_t>(index.begin(), index.begin() + 10)));
+    MediaFileMng manager;
+    ASSERT_EQ(manager.Open(media.c_str(), folder.files.index.c_str()), 0);
+    EXPECT_EQ(manager.RecordCount(), 0);
+    ASSERT_TRUE(WriteFileBytes(folder.files.index, index));
+    std::vector<uint8_t> buffer(kMediaReadCapacity);
+    const int32_t read = manager.ReadNext(buffer.data());
+    EXPECT_TRUE(read > 0 || read == kMediaNoMoreData) << read;
 }
 
 TEST(RecordingSetSingle, OnePairIsOneSegmentNamedAfterItsFile)
