@@ -86,14 +86,9 @@ EventsPanel::~EventsPanel()
 
 void EventsPanel::Load(const std::string& mediaPath, const std::string& indexPath, std::vector<int32_t> newCameras)
 {
-    Clear();
-    cameras = std::move(newCameras);
-    building = std::make_unique<EventIndex>();
-    EventIndex* target = building.get();
-    loader.Start([mediaPath, indexPath, target](ScanProgress* progress) {
+    StartIndex(std::move(newCameras), [mediaPath, indexPath](EventIndex* target, ScanProgress* progress) {
         return BuildEventIndex(mediaPath.c_str(), indexPath.c_str(), target, progress);
-    }, this, [this] { OnIndexBuilt(); }, [this] { ShowStatus(); });
-    ShowStatus();
+    });
 }
 
 void EventsPanel::LoadSet(const RecordingSet& set, std::vector<int32_t> newCameras)
@@ -102,13 +97,19 @@ void EventsPanel::LoadSet(const RecordingSet& set, std::vector<int32_t> newCamer
         Load(set.parts.front().mediaPath, set.parts.front().indexPath, std::move(newCameras));
         return;
     }
+    StartIndex(std::move(newCameras), [set](EventIndex* target, ScanProgress* progress) {
+        return BuildSetEventIndex(set, target, progress);
+    });
+}
+
+void EventsPanel::StartIndex(std::vector<int32_t> newCameras, const IndexBuilder& build)
+{
     Clear();
     cameras = std::move(newCameras);
     building = std::make_unique<EventIndex>();
     EventIndex* target = building.get();
-    loader.Start([set, target](ScanProgress* progress) {
-        return BuildSetEventIndex(set, target, progress);
-    }, this, [this] { OnIndexBuilt(); }, [this] { ShowStatus(); });
+    loader.Start([build, target](ScanProgress* progress) { return build(target, progress); }, this,
+                 [this] { OnIndexBuilt(); }, [this] { ShowStatus(); });
     ShowStatus();
 }
 

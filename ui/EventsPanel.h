@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ protected:
 
 private:
     void OnIndexBuilt();
+    // Builds the index on the loader's thread with `build`, the panel cleared for `cameras`.
+    using IndexBuilder = std::function<int32_t(EventIndex* target, ScanProgress* progress)>;
+    void StartIndex(std::vector<int32_t> cameras, const IndexBuilder& build);
     void ShowIndex();
     void ApplyFilter();
     void ShowStatus();

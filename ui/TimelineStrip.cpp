@@ -96,14 +96,9 @@ TimelineStrip::~TimelineStrip()
 
 void TimelineStrip::Load(const std::string& mediaPath, const std::string& indexPath, int32_t lanes)
 {
-    Clear();
-    laneCount = std::max(lanes, 0);
-    building = std::make_unique<FootageSummary>();
-    FootageSummary* target = building.get();
-    loader.Start([mediaPath, indexPath, target](ScanProgress* progress) {
+    StartSummary(lanes, [mediaPath, indexPath](FootageSummary* target, ScanProgress* progress) {
         return BuildFootageSummary(mediaPath.c_str(), indexPath.c_str(), target, progress);
-    }, this, [this] { OnSummaryBuilt(); }, [this] { update(); });
-    update();
+    });
 }
 
 void TimelineStrip::LoadSet(const RecordingSet& set, int32_t lanes)
@@ -112,13 +107,19 @@ void TimelineStrip::LoadSet(const RecordingSet& set, int32_t lanes)
         Load(set.parts.front().mediaPath, set.parts.front().indexPath, lanes);
         return;
     }
+    StartSummary(lanes, [set](FootageSummary* target, ScanProgress* progress) {
+        return BuildSetFootageSummary(set, target, progress);
+    });
+}
+
+void TimelineStrip::StartSummary(int32_t lanes, const SummaryBuilder& build)
+{
     Clear();
     laneCount = std::max(lanes, 0);
     building = std::make_unique<FootageSummary>();
     FootageSummary* target = building.get();
-    loader.Start([set, target](ScanProgress* progress) {
-        return BuildSetFootageSummary(set, target, progress);
-    }, this, [this] { OnSummaryBuilt(); }, [this] { update(); });
+    loader.Start([build, target](ScanProgress* progress) { return build(target, progress); }, this,
+                 [this] { OnSummaryBuilt(); }, [this] { update(); });
     update();
 }
 

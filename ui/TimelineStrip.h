@@ -8,6 +8,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +98,9 @@ protected:
 
 private:
     void OnSummaryBuilt();
+    // Builds the summary on the loader's thread with `build`, the strip cleared for `lanes` lanes.
+    using SummaryBuilder = std::function<int32_t(FootageSummary* target, ScanProgress* progress)>;
+    void StartSummary(int32_t lanes, const SummaryBuilder& build);
     void ShowSummary();
     int32_t LaneHeight() const;
     int32_t LaneTop(int32_t lane) const;
