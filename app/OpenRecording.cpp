@@ -31,6 +31,21 @@ std::string SetProblemsText(const std::vector<SetProblem>& problems, bool others
     return text;
 }
 
+// The recordings whose footage ends before their index does; "" when there is none.
+std::string CutRecordingsText(const RecordingSet& set)
+{
+    const std::vector<std::string> lines = SetCutLines(set);
+    if (lines.empty()) {
+        return std::string();
+    }
+    std::string text = lines.size() == 1 ? "This recording is damaged and plays up to where its footage ends:\n"
+                                         : "These recordings are damaged and play up to where their footage ends:\n";
+    for (const std::string& line : lines) {
+        text += "\n" + line;
+    }
+    return text;
+}
+
 }  // namespace
 
 void CKvrPlayerDlg::StopPlaybackThread()
@@ -83,8 +98,16 @@ void CKvrPlayerDlg::OpenRecordings(const std::vector<std::string>& paths)
     }
     RecordingSet set;
     const int32_t built = OpenSetArguments(paths, &set, nullptr);
+    // One message for everything wrong with the set: what is left out, and what is cut short.
+    std::string cuts = built == 0 ? CutRecordingsText(set) : std::string();
     if (!set.problems.empty()) {
-        ShowWarningMessage(this, SetProblemsText(set.problems, built == 0));
+        std::string text = SetProblemsText(set.problems, built == 0);
+        if (!cuts.empty()) {
+            text += "\n\n" + cuts;
+        }
+        ShowWarningMessage(this, text);
+    } else if (!cuts.empty()) {
+        ShowWarningMessage(this, cuts);
     } else if (built != 0) {
         ShowWarningMessage(this, "No recording was found: there is no .kvr file directly in " + set.name + ".");
     }
@@ -158,6 +181,14 @@ int32_t CKvrPlayerDlg::StartPlayback()
     engine->controlThread->SetSmartHandler(handler);
     engine->controlThread->BeginThread();
     m_bOpened = 1;
+    const bool openedAnew = m_strTimelineMedia != RecordingKey();   // not Play after Stop
     LoadTimeline();
+    if (m_bSet == 0 && openedAnew) {
+        // A set's were told with the set's other problems; a lone recording's once as it opens.
+        const std::string cut = CutRecordingsText(handler->mediaFileMng.Set());
+        if (!cut.empty()) {
+            ShowWarningMessage(this, cut);
+        }
+    }
     return 0;
 }

@@ -75,6 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (manager.Open(gMediaPath.c_str(), gIndexPath.c_str()) != 0) {
         return 0;
     }
+    // A cut leaves out a tail of the index, never all of it, and only what lies past the footage.
+    const RecordingCut& cut = manager.Set().parts.front().cut;
+    const int32_t indexRecords = static_cast<int32_t>(index.size() / kIndexRecordSize);
+    FUZZ_CHECK(!IsCut(cut) || (cut.firstLost > 0 && cut.firstLost < indexRecords));
+    FUZZ_CHECK(manager.RecordCount() == (IsCut(cut) ? cut.firstLost : indexRecords));
     // The buffer is the reader's capacity exactly: a write past it is caught.
     static std::vector<uint8_t> buffer(kMediaReadCapacity);
     for (uint8_t read : reads) {

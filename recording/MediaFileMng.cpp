@@ -45,6 +45,7 @@ int32_t MediaFileMng::Open(const char* mediaPath, const char* indexPath)
     }
     Close();
     set = RecordingSet{};
+    passed.clear();
     mediaSize = OpenAndMeasure(mediaFile, mediaPath);
     if (mediaSize < 0) {
         return kMediaOpenFailed;
@@ -53,7 +54,10 @@ int32_t MediaFileMng::Open(const char* mediaPath, const char* indexPath)
     if (indexSize <= 0 || mediaSize == 0) {
         return kMediaOpenFailed;
     }
-    set = SingleRecordingSet(mediaPath, indexPath, indexSize / kIndexRecordSize);
+    // Records past the end of the footage are left out: reading ends where the footage does.
+    RecordingCut cut;
+    FindRecordingCutOf(mediaPath, indexPath, &cut);
+    set = SingleRecordingSet(mediaPath, indexPath, indexSize / kIndexRecordSize, cut);
     part = 0;
     segment = 0;
     readBackward = 0;
@@ -67,6 +71,7 @@ int32_t MediaFileMng::OpenSet(const RecordingSet& recordings, bool scanChannels)
 {
     Close();
     set = recordings;
+    passed.clear();
     if (set.segments.empty() || set.recordCount <= 0) {
         return kMediaOpenFailed;
     }
@@ -383,15 +388,53 @@ int32_t MediaFileMng::ReadNext(uint8_t* buffer)
 {
     for (;;) {
         const int32_t result = ReadNextInSegment(buffer);
+        if (IsReadFailure(result) && PassFailureForwards(result)) {
+            continue;
+        }
         if (result != kMediaNoMoreData || segment + 1 >= set.segments.size()) {
             return result;
         }
         // The end of a run of this recording's records: the set goes on with the next run.
-        const size_t next = segment + 1;
-        if (EnterSegment(next, true) != 0) {
+        if (EnterSegment(segment + 1, true) != 0 && !PassFailureForwards(kMediaOpenFailed)) {
             return kMediaOpenFailed;
         }
     }
+}
+
+bool MediaFileMng::IsReadFailure(int32_t code) const
+{
+    return set.parts.size() > 1 && (code == kMediaReadFailed || code == kMediaIndexFailed || code == kMediaOpenFailed);
+}
+
+bool MediaFileMng::PassFailureForwards(int32_t code)
+{
+    if (set.parts.size() <= 1) {
+        return false;
+    }
+    // The failed recording: the segment being read (EnterSegment leaves it unchanged when the
+    // next one cannot be opened, so a failed entry names the one after it).
+    size_t failed = segment;
+    if (code == kMediaOpenFailed && segment + 1 < set.segments.size()) {
+        failed = segment + 1;
+    }
+    const int32_t failedPart = set.segments[failed].part;
+    const int32_t at = code == kMediaOpenFailed ? set.segments[failed].globalStart : lastRecord;
+    if (passed.empty() || passed.back().part != failedPart) {
+        passed.push_back(PassedFailure{failedPart, at, code});
+    }
+    // Later runs of the same recording are passed over with it: its footage has ended.
+    for (size_t next = failed + 1; next < set.segments.size(); ++next) {
+        if (set.segments[next].part == failedPart) {
+            continue;
+        }
+        if (EnterSegment(next, true) == 0) {
+            return true;
+        }
+        if (passed.back().part != set.segments[next].part) {
+            passed.push_back(PassedFailure{set.segments[next].part, set.segments[next].globalStart, kMediaOpenFailed});
+        }
+    }
+    return false;
 }
 
 int32_t MediaFileMng::ReadNextInSegment(uint8_t* buffer)
@@ -440,12 +483,24 @@ int32_t MediaFileMng::ReadPrevious(uint8_t* buffer)
 {
     for (;;) {
         const int32_t result = ReadPreviousInSegment(buffer);
+        if (result == kMediaReadFailed && IsReadFailure(result)) {
+            // Backwards, the records before the packet that failed are still this recording's
+            // footage: the read goes on in front of it.
+            if (passed.empty() || passed.back().part != part) {
+                passed.push_back(PassedFailure{part, lastRecord, result});
+            }
+            continue;
+        }
         if (result != kMediaNoMoreData || segment == 0 || set.segments.empty()) {
             return result;
         }
-        const size_t previous = segment - 1;
-        if (EnterSegment(previous, false) != 0) {
-            return kMediaOpenFailed;
+        size_t previous = segment - 1;
+        while (EnterSegment(previous, false) != 0) {
+            // A recording gone since the set was laid out: the one before it goes on.
+            if (set.parts.size() <= 1 || previous == 0) {
+                return kMediaOpenFailed;
+            }
+            --previous;
         }
     }
 }
@@ -510,5 +565,13 @@ int32_t MediaFileMng::ReadAt(int32_t position, uint8_t* buffer)
     if (!IndexKindStopsForward(record.kind)) {
         return kMediaNotStopped;
     }
-    return ReadPacketAtRecord(buffer);
+    const int32_t result = ReadPacketAtRecord(buffer);
+    if (result == kMediaReadFailed && IsReadFailure(result)) {
+        // In a set, one recording's damage is no reason to end playback: the record shows nothing.
+        if (passed.empty() || passed.back().part != part) {
+            passed.push_back(PassedFailure{part, position, result});
+        }
+        return kMediaNotStopped;
+    }
+    return result;
 }

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
 #include "recording/FileReader.h"
 #include "recording/IndexRecord.h"
 #include "recording/RecordingSet.h"
@@ -79,6 +81,16 @@ public:
     int32_t channelCount = 0;
     IndexRecord record = {};
 
+    // A set's recordings whose reading failed part way since the set was opened (kept after
+    // Close, for a report): each one's footage ends at that record, and reading went on with the
+    // next recording.
+    struct PassedFailure {
+        int32_t part = -1;
+        int32_t position = -1;   // the set's position of the record that could not be read
+        int32_t code = 0;
+    };
+    const std::vector<PassedFailure>& PassedFailures() const { return passed; }
+
 private:
     // The files of a recording other than the current one, kept open for a walk back.
     struct SparePair {
@@ -108,9 +120,14 @@ private:
     int64_t SegmentBeginByte() const;
     int64_t SegmentEndByte() const;
     int32_t SetPositionOfCursor(int64_t recordStart) const;
+    // A read inside one recording of a set failed with `code`: its footage ends there. True when
+    // reading can go on with a later recording (moved there), false when nothing is left.
+    bool PassFailureForwards(int32_t code);
+    bool IsReadFailure(int32_t code) const;
 
     RecordingSet set;
     int32_t part = -1;        // the set's recording the files above belong to
     size_t segment = 0;       // the segment being read
     SparePair spare;
+    std::vector<PassedFailure> passed;
 };

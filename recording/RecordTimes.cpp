@@ -34,7 +34,9 @@ int32_t RecordTimes::Open(const char* mediaPath, const char* indexPath)
         return kMediaOpenFailed;
     }
     const auto count = static_cast<int32_t>(std::min<int64_t>(status.st_size, INT32_MAX) / kIndexRecordSize);
-    return OpenSet(SingleRecordingSet(mediaPath, indexPath, count));
+    RecordingCut cut;
+    FindRecordingCutOf(mediaPath, indexPath, &cut);
+    return OpenSet(SingleRecordingSet(mediaPath, indexPath, count, cut));
 }
 
 int32_t RecordTimes::OpenSet(const RecordingSet& recordings)

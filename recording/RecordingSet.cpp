@@ -437,6 +437,15 @@ int32_t BuildRecordingSet(const std::vector<std::string>& mediaPaths, const std:
             set->problems.push_back(SetProblem{mediaPaths[i], "too many records for one set"});
             continue;
         }
+        RecordingCut& cut = candidate.part.cut;
+        FindRecordingCut(scan.media, mediaStatus.st_size, scan.index, scan.recordCount, &cut);
+        if (IsCut(cut)) {
+            if (cut.firstLost == 0) {
+                set->problems.push_back(SetProblem{mediaPaths[i], "none of its records can be read: " + CutDescription(cut)});
+                continue;
+            }
+            scan.recordCount = cut.firstLost;   // its footage ends there; the set keeps what comes before
+        }
         seen.push_back(identity);
         total += scan.recordCount;
         candidate.part.recordCount = scan.recordCount;
@@ -463,7 +472,8 @@ int32_t BuildRecordingSet(const std::vector<std::string>& mediaPaths, const std:
     return 0;
 }
 
-RecordingSet SingleRecordingSet(const std::string& mediaPath, const std::string& indexPath, int32_t recordCount)
+RecordingSet SingleRecordingSet(const std::string& mediaPath, const std::string& indexPath, int32_t recordCount,
+                                const RecordingCut& cut)
 {
     RecordingSet set;
     const size_t slash = mediaPath.find_last_of('/');
@@ -472,12 +482,27 @@ RecordingSet SingleRecordingSet(const std::string& mediaPath, const std::string&
     part.mediaPath = mediaPath;
     part.indexPath = indexPath;
     part.recordCount = std::max(recordCount, 0);
+    part.cut = cut;
+    if (IsCut(cut) && cut.firstLost < part.recordCount) {
+        part.recordCount = cut.firstLost;
+    }
     set.parts.push_back(part);
     AppendWholePart(set, 0);
     if (!set.segments.empty()) {
         set.segmentsByPart.push_back(0);
     }
     return set;
+}
+
+std::vector<std::string> SetCutLines(const RecordingSet& set)
+{
+    std::vector<std::string> lines;
+    for (const SetPart& part : set.parts) {
+        if (IsCut(part.cut)) {
+            lines.push_back(part.mediaPath + ": " + CutDescription(part.cut));
+        }
+    }
+    return lines;
 }
 
 size_t SegmentOf(const RecordingSet& set, int32_t position, size_t hint)

@@ -18,11 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "recording/RecordingCut.h"
+
 // A recording of the set: its pair of files, its record count and the times of its footage.
 struct SetPart {
     std::string mediaPath;
     std::string indexPath;
-    int32_t recordCount = 0;
+    int32_t recordCount = 0;  // the records played: the index's whole records, up to a cut
+    RecordingCut cut;         // where its footage ends before its index does, if it does
     int64_t firstTime = -1;   // caption hundredths (UTC since 1970) of the first dated record; -1: none
     int64_t lastTime = -1;    // of the last dated record
 };
@@ -77,8 +80,13 @@ std::string SetNameFor(const std::vector<std::string>& arguments);
 // either left out, and `found` (may be null) how many media files the arguments named.
 int32_t OpenSetArguments(const std::vector<std::string>& arguments, RecordingSet* set, size_t* found);
 
-// A set of the one pair, laid out without reading it: one segment of `recordCount` records.
-RecordingSet SingleRecordingSet(const std::string& mediaPath, const std::string& indexPath, int32_t recordCount);
+// A set of the one pair, laid out without reading it: one segment of `recordCount` records, or of
+// those before `cut` when it is cut short.
+RecordingSet SingleRecordingSet(const std::string& mediaPath, const std::string& indexPath, int32_t recordCount,
+                                const RecordingCut& cut = RecordingCut{});
+
+// The recordings of `set` that are cut short, one line each: "PATH: cut short at ...".
+std::vector<std::string> SetCutLines(const RecordingSet& set);
 
 // The segment holding position `position` (0 .. recordCount - 1), searched from `hint` outwards
 // first (the segment last used: reading moves through neighbours). segments.size() when none.

@@ -183,7 +183,6 @@ TEST(MediaFileRead, TrailingPieceIsNotARecord)
 struct FailureCase {
     const char* name;
     IndexRecord badRecord;     // record 1; record 0 and 2 are good video records
-    bool cutMedia;             // the media file ends inside the last packet
     int32_t code;
 };
 
@@ -198,11 +197,7 @@ TEST_P(MediaFileFailureTest, UnreadablePacketsFailEveryRead)
     ASSERT_EQ(writer.Create(files.media, files.index), 0);
     ASSERT_GE(writer.WritePacket(MarkedPacket(1)), 0);
     ASSERT_EQ(writer.WriteIndexRecord(c.badRecord), 0);
-    PacketSpec last = MarkedPacket(3);
-    if (c.cutMedia) {
-        last.writtenBytes = 64;
-    }
-    ASSERT_GE(writer.WritePacket(last), 0);
+    ASSERT_GE(writer.WritePacket(MarkedPacket(3)), 0);
     ASSERT_EQ(writer.Close(), 0);
 
     MediaFileMng manager;
@@ -211,18 +206,15 @@ TEST_P(MediaFileFailureTest, UnreadablePacketsFailEveryRead)
     ASSERT_GT(manager.ReadNext(buffer.data()), 0);
     EXPECT_EQ(manager.ReadNext(buffer.data()), c.code);
     EXPECT_EQ(manager.ReadAt(1, buffer.data()), c.code);
-    if (!c.cutMedia) {
-        ASSERT_GT(manager.ReadAt(2, buffer.data()), 0);
-        EXPECT_EQ(manager.ReadPrevious(buffer.data()), c.code);
-    }
+    ASSERT_GT(manager.ReadAt(2, buffer.data()), 0);
+    EXPECT_EQ(manager.ReadPrevious(buffer.data()), c.code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MediaFileFailureTest,
-    testing::Values(FailureCase{"OffsetAtOrBeyond2GiB", MakeIndexRecord(0, 1, 0x00, 0x80000000u), false, kMediaReadFailed},
-                    FailureCase{"OffsetBeyondTheMediaFile", MakeIndexRecord(0, 1, 0x00, 1000000), false, kMediaReadFailed},
-                    FailureCase{"OffsetInsideAPacket", MakeIndexRecord(0, 1, 0x00, 30), false, kMediaReadFailed},
-                    FailureCase{"PacketCutShort", MakeIndexRecord(0, 1, 0x00, 68), true, kMediaReadFailed}),
+    testing::Values(FailureCase{"OffsetAtOrBeyond2GiB", MakeIndexRecord(0, 1, 0x00, 0x80000000u), kMediaReadFailed},
+                    FailureCase{"OffsetBeyondTheMediaFile", MakeIndexRecord(0, 1, 0x00, 1000000), kMediaReadFailed},
+                    FailureCase{"OffsetInsideAPacket", MakeIndexRecord(0, 1, 0x00, 30), kMediaReadFailed}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(MediaFileRead, ClosedFilesFailReads)

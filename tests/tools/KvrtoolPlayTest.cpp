@@ -3,6 +3,7 @@
 #include <string>
 
 #include "recording/RecordingWriter.h"
+#include "tests/support/CutRecording.h"
 #include "tests/support/KvrtoolRun.h"
 #include "tests/support/TimedPackets.h"
 #include "tests/tools/SetFixtures.h"
@@ -163,4 +164,41 @@ TEST(KvrtoolPlay, RefusesBadCommandLinesAndMissingRecordings)
     const ToolRun help = Kvrtool("play --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--backward"), std::string::npos);
+}
+
+// A folder of four recordings whose third is cut short (its index complete): kvrtool info names it
+// with where it is cut, and play reads all that is readable, into the fourth, and says what it
+// skipped, without a read failure.
+TEST(KvrtoolPlay, ACutRecordingInAFolderIsNamedAndPlayedToItsCut)
+{
+    TempDir folder;
+    std::vector<std::string> media;
+    for (int part = 0; part < 4; ++part) {
+        media.push_back(WriteRecordingIn(folder, "hour" + std::to_string(part), PlayPackets(60000 * part)));
+        ASSERT_NE(media.back(), "");
+    }
+    ASSERT_TRUE(CutMediaAtRecord(media[2], folder.File("hour2.idx"), 3));
+    const std::string cut = "cut short at 05:02:00.00: 5 records past the end of the media file";
+
+    const ToolRun info = Kvrtool("info " + Quoted(folder.Path()));
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("  " + media[2] + "\n        records 3  first 2026-03-04T05:02:00.00Z  last "
+                            "2026-03-04T05:02:00.00Z\n        damaged: " + cut + "\n"),
+              std::string::npos) << info.out;
+    const ToolRun infoJson = Kvrtool("info --json " + Quoted(media[2]));
+    ASSERT_EQ(infoJson.status, 0) << infoJson.err;
+    EXPECT_NE(infoJson.out.find("\"damaged\":true,\"cut\":{\"firstLostRecord\":3,\"lostRecords\":5,"),
+              std::string::npos) << infoJson.out;
+
+    const ToolRun play = Kvrtool("play --json --speed 5 " + Quoted(folder.Path()));
+    ASSERT_EQ(play.status, 0) << play.err;
+    // Every record of the first, second and fourth recordings, the third's up to its cut.
+    EXPECT_NE(play.out.find("\"records\":27,"), std::string::npos) << play.out;
+    EXPECT_NE(play.out.find("\"skipped\":[{\"recording\":\"" + media[2] + "\",\"fromRecord\":3,\"reason\":\"" + cut +
+                            "\"}],\"readFailure\":false}"),
+              std::string::npos) << play.out;
+    const ToolRun text = Kvrtool("play --speed 5 " + Quoted(media[2]));
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("read failure   no\nskipped        " + media[2] + " from record 3: " + cut + "\n"),
+              std::string::npos) << text.out;
 }

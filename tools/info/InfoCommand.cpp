@@ -9,6 +9,7 @@
 #include "recording/MediaFileMng.h"
 #include "tools/Commands.h"
 #include "export/JsonWriter.h"
+#include "recording/RecordingCut.h"
 #include "export/PacketClock.h"
 #include "tools/ReadOnlyRecording.h"
 #include "tools/RecordingSummary.h"
@@ -40,7 +41,23 @@ std::string Joined(const std::set<std::string>& names)
     return text.empty() ? "-" : text;
 }
 
-void PrintJson(const RecordingSummary& summary)
+// "damaged": whether the footage ends before the index does, and where and why when it does.
+void CutJson(JsonWriter& json, const RecordingCut& cut)
+{
+    json.Field("damaged", IsCut(cut));
+    if (!IsCut(cut)) {
+        return;
+    }
+    json.Key("cut");
+    json.BeginObject();
+    json.Field("firstLostRecord", cut.firstLost);
+    json.Field("lostRecords", LostRecords(cut));
+    json.Field("endsAt", cut.lastTime >= 0 ? FormatWallClock(cut.lastTime) : std::string("-"));
+    json.Field("reason", CutDescription(cut));
+    json.EndObject();
+}
+
+void PrintJson(const RecordingSummary& summary, const RecordingCut& cut)
 {
     JsonWriter json;
     json.BeginObject();
@@ -48,6 +65,7 @@ void PrintJson(const RecordingSummary& summary)
     json.Field("mediaSize", summary.mediaSize);
     json.Field("indexSize", summary.indexSize);
     json.Field("unreadablePackets", summary.unreadablePackets);
+    CutJson(json, cut);
     json.Key("channels");
     json.BeginArray();
     for (const ChannelSummary& channel : summary.channels) {
@@ -78,7 +96,8 @@ void PrintJson(const RecordingSummary& summary)
     printf("%s\n", json.Text().c_str());
 }
 
-void PrintText(const RecordingSummary& summary, const std::string& mediaPath, const std::string& indexPath)
+void PrintText(const RecordingSummary& summary, const std::string& mediaPath, const std::string& indexPath,
+               const RecordingCut& cut)
 {
     printf("media file   %s (%lld bytes)\n", mediaPath.c_str(), static_cast<long long>(summary.mediaSize));
     printf("index file   %s (%lld bytes)\n", indexPath.c_str(), static_cast<long long>(summary.indexSize));
@@ -88,6 +107,9 @@ void PrintText(const RecordingSummary& summary, const std::string& mediaPath, co
     }
     if (summary.unreadablePackets != 0) {
         printf("unreadable   %lld packet headers\n", static_cast<long long>(summary.unreadablePackets));
+    }
+    if (IsCut(cut)) {
+        printf("damaged      %s; %d records play\n", CutDescription(cut).c_str(), cut.firstLost);
     }
     printf("channels     %zu\n", summary.channels.size());
     for (const ChannelSummary& channel : summary.channels) {
@@ -137,6 +159,7 @@ void PrintSetJson(const ToolRecordings& recordings, const SetSummary& summary)
         json.Field("setRecords", summary.partRecords[i]);
         json.Field("first", TimeText(part.firstTime));
         json.Field("last", TimeText(part.lastTime));
+        CutJson(json, part.cut);
         json.EndObject();
     }
     json.EndArray();
@@ -170,6 +193,9 @@ void PrintSetText(const ToolRecordings& recordings, const SetSummary& summary)
             printf(" (%d in the set)", summary.partRecords[i]);
         }
         printf("  first %s  last %s\n", TimeText(part.firstTime).c_str(), TimeText(part.lastTime).c_str());
+        if (IsCut(part.cut)) {
+            printf("        damaged: %s\n", CutDescription(part.cut).c_str());
+        }
     }
 }
 
@@ -252,10 +278,11 @@ int RunInfoCommand(int argc, char** argv)
         fprintf(stderr, "kvrtool: %s: cannot be read through\n", indexPath.c_str());
         return 1;
     }
+    const RecordingCut& cut = manager.Set().parts.front().cut;
     if (asJson) {
-        PrintJson(summary);
+        PrintJson(summary, cut);
     } else {
-        PrintText(summary, mediaPath, indexPath);
+        PrintText(summary, mediaPath, indexPath, cut);
     }
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "tools/HeadlessOwner.h"
 #include "tools/play/HeadlessPlayback.h"
 #include "export/JsonWriter.h"
+#include "recording/RecordingCut.h"
 #include "tools/ToolRecording.h"
 
 namespace {
@@ -26,7 +27,10 @@ const char kPlayUsage[] =
     "Plays the recording as the player does, paced by the packets' own times, with a counting\n"
     "handler for each channel instead of a window, until playback pauses at the end. Prints,\n"
     "per channel number, the video and audio packets delivered, then the records read, the\n"
-    "time it took and whether reading failed. A folder (every .kvr directly in it) or several\n"
+    "time it took, whether reading failed and what was skipped: the footage of a recording\n"
+    "cut short (its index naming packets past the end of its media file), and the rest of a\n"
+    "recording of a set whose packets could not be read from some record on, where playback\n"
+    "went on with the next recording. A folder (every .kvr directly in it) or several\n"
     "recordings play as one set, one recording after another in the order of time.\n"
     "\n"
     "  --speed N    1 (slowest) to 5 (no waiting); 3, the player's own, by default. Audio\n"
@@ -44,7 +48,8 @@ const char kPlayUsage[] =
     "               (or KVR_DECODE_THREADS)\n"
     "  --json       print one JSON object instead of text\n"
     "\n"
-    "Exit status 1 when the recording cannot be opened or reading it failed part way.\n";
+    "Exit status 1 when the recording cannot be opened, or reading failed with nothing after it\n"
+    "to go on with.\n";
 
 struct PlayArguments {
     std::vector<std::string> paths;
@@ -137,6 +142,38 @@ void PrintChannelText(int32_t number, const CountingView& view, bool decode)
     printf("\n");
 }
 
+// What playback passed over: the footage of recordings cut short, and the rest of any recording of
+// a set whose reading failed part way.
+struct Skipped {
+    std::string recording;
+    int32_t fromRecord = 0;   // the recording's own index record
+    std::string reason;
+};
+
+std::vector<Skipped> SkippedFootage(const MediaFileMng& manager)
+{
+    const RecordingSet& set = manager.Set();
+    std::vector<Skipped> skipped;
+    for (const SetPart& part : set.parts) {
+        if (IsCut(part.cut)) {
+            skipped.push_back(Skipped{part.mediaPath, part.cut.firstLost, CutDescription(part.cut)});
+        }
+    }
+    for (const MediaFileMng::PassedFailure& failure : manager.PassedFailures()) {
+        if (failure.part < 0 || static_cast<size_t>(failure.part) >= set.parts.size()) {
+            continue;
+        }
+        const size_t at = SegmentOf(set, failure.position);
+        const int32_t local = at < set.segments.size()
+                                  ? set.segments[at].localStart + (failure.position - set.segments[at].globalStart)
+                                  : 0;
+        skipped.push_back(Skipped{set.parts[static_cast<size_t>(failure.part)].mediaPath, local,
+                                  failure.code == kMediaOpenFailed ? "the recording can no longer be opened"
+                                                                   : "its packets cannot be read from there on"});
+    }
+    return skipped;
+}
+
 void PrintReport(const MediaFileMng& manager, const HeadlessOwner& owner, const HeadlessPlayResult& result,
                  const PlayArguments& arguments)
 {
@@ -159,6 +196,17 @@ void PrintReport(const MediaFileMng& manager, const HeadlessOwner& owner, const 
     json.EndArray();
     json.Field("records", result.records);
     json.Field("wallMs", result.wallMs);
+    const std::vector<Skipped> skipped = SkippedFootage(manager);
+    json.Key("skipped");
+    json.BeginArray();
+    for (const Skipped& each : skipped) {
+        json.BeginObject();
+        json.Field("recording", each.recording);
+        json.Field("fromRecord", each.fromRecord);
+        json.Field("reason", each.reason);
+        json.EndObject();
+    }
+    json.EndArray();
     json.Field("readFailure", result.readFailure);
     json.EndObject();
     if (arguments.asJson) {
@@ -168,6 +216,9 @@ void PrintReport(const MediaFileMng& manager, const HeadlessOwner& owner, const 
     printf("records read   %lld\n", static_cast<long long>(result.records));
     printf("wall time      %lld ms\n", static_cast<long long>(result.wallMs));
     printf("read failure   %s\n", result.readFailure ? "yes (\"Fail to read media file\")" : "no");
+    for (const Skipped& each : skipped) {
+        printf("skipped        %s from record %d: %s\n", each.recording.c_str(), each.fromRecord, each.reason.c_str());
+    }
 }
 
 }  // namespace
