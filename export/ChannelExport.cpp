@@ -12,6 +12,7 @@
 
 #include "Tav/TavPacketUtil.h"
 #include "export/ExportAudioStream.h"
+#include "export/ExportCuts.h"
 #include "export/ExportFingerprint.h"
 #include "export/ExportMuxer.h"
 #include "export/ExportNames.h"
@@ -20,6 +21,7 @@
 #include "export/ExportSidecar.h"
 #include "export/MultiTrackExport.h"
 #include "recording/IndexPath.h"
+#include "recording/RecordingCut.h"
 
 namespace {
 
@@ -33,7 +35,11 @@ RecordingSet SourcesOf(const ExportRequest& request)
     const std::string indexPath = IndexPathFor(request.mediaPath);
     struct stat status {};
     const int64_t records = stat(indexPath.c_str(), &status) == 0 ? status.st_size / kIndexRecordSize : 0;
-    return SingleRecordingSet(request.mediaPath, indexPath, static_cast<int32_t>(std::min<int64_t>(records, INT32_MAX)));
+    const auto count = static_cast<int32_t>(std::min<int64_t>(records, INT32_MAX));
+    // Its records past the end of its footage are left out, as playback leaves them out.
+    RecordingCut cut;
+    FindRecordingCutOf(request.mediaPath.c_str(), indexPath.c_str(), &cut);
+    return SingleRecordingSet(request.mediaPath, indexPath, count, cut);
 }
 
 // The channels asked for, ascending, each once.
@@ -82,7 +88,9 @@ int32_t DescribeTracks(const ExportRequest& request, const std::vector<ExportPla
         const ExportPlan& plan = plans[i];
         ExportTrack& track = result->tracks[i];
         track.channel = plan.channel;
-        track.name = CameraName(plan.channel);
+        track.name = TrackName(plan.channel, plan.videoType, plan.runs);
+        track.run = plan.run;
+        track.runs = plan.runs;
         track.videoCodec = ExportMuxer::VideoCodecName(plan.videoType);
         track.requestedFirstRecord = plan.requestedFirst;
         track.startRule = plan.startRule;
@@ -93,11 +101,13 @@ int32_t DescribeTracks(const ExportRequest& request, const std::vector<ExportPla
                                                         : "JPEG pictures, which go into Matroska (.mkv) only");
             return kExportUnsupported;
         }
-        // Of several channels, one without sound is exported without it; alone, it is refused.
-        if (request.audio && plan.audioCodec < 0 && plans.size() == 1 && result->channelsWithoutVideo.empty()) {
-            result->message = "channel " + std::to_string(plan.channel) + " has no audio on track 0 in the range";
-            return kExportNoAudio;
-        }
+    }
+    // Of several channels, one without sound is exported without it; alone, it is refused.
+    const bool alone = plans.front().runs == static_cast<int32_t>(plans.size()) && result->channelsWithoutVideo.empty();
+    const bool anyAudio = std::any_of(plans.begin(), plans.end(), [](const ExportPlan& plan) { return plan.audioCodec >= 0; });
+    if (request.audio && alone && !anyAudio) {
+        result->message = "channel " + std::to_string(plans.front().channel) + " has no audio on track 0 in the range";
+        return kExportNoAudio;
     }
     return kExportOk;
 }
@@ -129,7 +139,8 @@ void SumUp(ExportResult* result)
     result->videoCodec = Distinct(tracks, &ExportTrack::videoCodec);
     result->audioFormat = Distinct(tracks, &ExportTrack::audioFormat);
     result->audioRate = result->audioFormat.empty() ? 0 : kExportAudioRate;
-    result->startRule = tracks.size() == 1 ? front.startRule
+    // One channel, whatever its runs, begins where its first run does.
+    result->startRule = front.runs == static_cast<int32_t>(tracks.size()) ? front.startRule
                                            : "each channel begins at its own key frame at or before the range's "
                                              "start; its track tells which";
     result->requestedFirstRecord = front.requestedFirstRecord;
@@ -221,7 +232,7 @@ int32_t ExportChannel(const ExportRequest& request, const ExportProgressCallback
                       const std::atomic<bool>* cancel, ExportResult* result)
 {
     *result = ExportResult{};
-    std::vector<int32_t> channels = ChannelsOf(request);
+    const std::vector<int32_t> channels = ChannelsOf(request);
     std::vector<std::string> outputs = ExportOutputPaths(request, channels);
     result->outPath = outputs.front();
     result->sidecarPath = ExportSidecarPath(request.outPath);
@@ -229,19 +240,28 @@ int32_t ExportChannel(const ExportRequest& request, const ExportProgressCallback
     const RecordingSet sources = SourcesOf(request);
     int32_t code = CheckRequest(request, channels, &result->message);
     if (code == kExportOk) {
-        code = CheckExportOutputs(request, sources, outputs, &result->message);
+        // A split's files are named by the plan (a camera left out, a run of one codec): they
+        // are checked once it is made.
+        code = CheckExportOutputs(request, sources, request.split ? std::vector<std::string>{} : outputs,
+                                  &result->message);
     }
     std::vector<ExportPlan> plans;
     if (code == kExportOk) {
         code = PlanExports(sources, request, channels, &plans, &result->message, &result->channelsWithoutVideo);
     }
-    if (code == kExportOk && !result->channelsWithoutVideo.empty()) {
-        channels.clear();
-        for (const ExportPlan& plan : plans) {
-            channels.push_back(plan.channel);
+    if (code == kExportNoVideo) {
+        // A range that asks for what a cut took away says so.
+        for (const std::string& line : SetCutLines(sources)) {
+            result->message += "; the footage ends early: " + line;
         }
-        outputs = ExportOutputPaths(request, channels);
+    }
+    if (code == kExportOk && request.split) {
+        outputs = ExportOutputPaths(request, plans);
         result->outPath = outputs.front();
+        code = CheckExportOutputs(request, sources, outputs, &result->message);
+    }
+    if (code == kExportOk) {
+        result->cuts = CutsInRange(sources, request, plans);
     }
     if (code == kExportOk) {
         code = DescribeTracks(request, plans, outputs, result);

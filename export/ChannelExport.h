@@ -75,10 +75,15 @@ struct DamagedPacket {
     int32_t channel = -1;             // the channel it was taken for
 };
 
-// What went into one channel's track.
+// What went into one track: a channel's, or one run of a channel whose codec changes in the
+// range (a track for each run of one codec, all on the file's one clock).
 struct ExportTrack {
     int32_t channel = -1;
-    std::string name;                 // "unit U channel C", its streams' title with several or `split`
+    // "unit U channel C", or "unit U channel C (H.264)" for a run; its streams' title with
+    // several tracks or `split`
+    std::string name;
+    int32_t run = 0;                  // its place among the channel's runs, from 0
+    int32_t runs = 1;                 // how many runs of one codec the channel has in the range
     std::string videoCodec;
     std::string audioFormat;          // empty without audio: not asked for, or none in the range
     int32_t requestedFirstRecord = kExportNoRecord;
@@ -92,9 +97,19 @@ struct ExportTrack {
     int64_t audioPackets = 0;
     int64_t audioSamples = 0;
     int64_t damaged = 0;              // packets of the channel left out (listed in the result's)
+    // Pictures of the channel's next codec before that codec's first key frame: whole, but no
+    // track can decode them.
+    int64_t unkeyedFrames = 0;
     std::string outPath;              // the file holding the track: its own with `split`
     int64_t outputBytes = 0;          // that file's size and fingerprint
     std::string outputSha256;
+};
+
+// Where a recording of the range ends its footage before its index does.
+struct ExportCut {
+    std::string recording;            // its media file
+    int64_t endsAt = kExportNoTime;   // the time of its last footage
+    std::string reason;               // CutDescription's words
 };
 
 // With several channels the fields before `tracks` sum up the tracks: the earliest first and
@@ -120,10 +135,11 @@ struct ExportResult {
     std::vector<DamagedPacket> damaged;
     int64_t outputBytes = 0;          // of every file written
     std::string outputSha256;         // of the one file; empty with `split` (see the tracks)
-    std::vector<ExportTrack> tracks;  // one per channel, in channel order
+    std::vector<ExportTrack> tracks;  // one per channel (per run of one codec), in channel order
     // Of several channels asked for, those with no pictures in the range: left out, not an error.
     std::vector<int32_t> channelsWithoutVideo;
     std::vector<std::string> outPaths;   // every file written but the sidecar
+    std::vector<ExportCut> cuts;         // recordings cut short where the range runs into the cut
 };
 
 // Exports as the request says. kExportOk, or a code above with result->message set. `progress`
@@ -134,8 +150,11 @@ int32_t ExportChannel(const ExportRequest& request, const ExportProgressCallback
 
 // The sidecar's path for an output path: the extension replaced by ".json".
 std::string ExportSidecarPath(const std::string& outPath);
-// A channel's own file when the export is split: "OUT.mkv" gives "OUT-u0c1.mkv" for channel 0.
-std::string ExportSplitPath(const std::string& outPath, int32_t channel);
+// A channel's own file when the export is split: "OUT.mkv" gives "OUT-u0c1.mkv" for channel 0;
+// a run of one codec of a channel whose codec changes adds the codec, "OUT-u0c1-h264.mkv", and
+// the run's count among the channel's runs of that codec after the first, "OUT-u0c1-h264-2.mkv".
+std::string ExportSplitPath(const std::string& outPath, int32_t channel, const std::string& runCodec = "",
+                            int32_t codecRun = 1);
 // The channels of the request's recording or set that have video, ascending. kExportOk, or
 // kExportRecordingUnusable with `message` set.
 int32_t ExportableChannels(const ExportRequest& request, std::vector<int32_t>* channels, std::string* message);

@@ -11,6 +11,11 @@ std::string CameraName(int32_t channel)
     return "unit " + std::to_string(channel / 4) + " channel " + std::to_string(channel % 4 + 1);
 }
 
+std::string TrackName(int32_t channel, uint8_t videoType, int32_t runs)
+{
+    return runs > 1 ? CameraName(channel) + " (" + ExportVideoStream::CodecName(videoType) + ")" : CameraName(channel);
+}
+
 std::string AudioCodecName(int32_t codec)
 {
     return codec == kAudioCodecG711   ? "G.711"

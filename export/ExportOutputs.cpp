@@ -3,10 +3,13 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "export/ExportVideoStream.h"
 
 namespace {
 
@@ -69,10 +72,13 @@ std::string ExportSidecarPath(const std::string& outPath)
     return (dot != std::string::npos ? outPath.substr(0, dot) : outPath) + ".json";
 }
 
-std::string ExportSplitPath(const std::string& outPath, int32_t channel)
+std::string ExportSplitPath(const std::string& outPath, int32_t channel, const std::string& runCodec, int32_t codecRun)
 {
     const size_t dot = ExtensionAt(outPath);
-    const std::string name = "-u" + std::to_string(channel / 4) + "c" + std::to_string(channel % 4 + 1);
+    std::string name = "-u" + std::to_string(channel / 4) + "c" + std::to_string(channel % 4 + 1);
+    if (!runCodec.empty()) {
+        name += "-" + runCodec + (codecRun > 1 ? "-" + std::to_string(codecRun) : "");
+    }
     return dot == std::string::npos ? outPath + name : outPath.substr(0, dot) + name + outPath.substr(dot);
 }
 
@@ -84,6 +90,34 @@ std::vector<std::string> ExportOutputPaths(const ExportRequest& request, const s
     std::vector<std::string> paths;
     for (const int32_t channel : channels) {
         paths.push_back(ExportSplitPath(request.outPath, channel));
+    }
+    return paths;
+}
+
+std::vector<std::string> ExportOutputPaths(const ExportRequest& request, const std::vector<ExportPlan>& plans)
+{
+    if (!request.split) {
+        return {request.outPath};
+    }
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < plans.size(); ++i) {
+        const ExportPlan& plan = plans[i];
+        if (plan.runs == 1) {
+            paths.push_back(ExportSplitPath(request.outPath, plan.channel));
+            continue;
+        }
+        // "h264", "mpeg4", "jpeg"; a codec the channel comes back to is counted.
+        std::string codec;
+        for (const char letter : ExportVideoStream::CodecName(plan.videoType)) {
+            if (isalnum(static_cast<unsigned char>(letter))) {
+                codec += static_cast<char>(tolower(static_cast<unsigned char>(letter)));
+            }
+        }
+        int32_t codecRun = 1;
+        for (size_t k = i - static_cast<size_t>(plan.run); k < i; ++k) {
+            codecRun += plans[k].videoType == plan.videoType ? 1 : 0;
+        }
+        paths.push_back(ExportSplitPath(request.outPath, plan.channel, codec, codecRun));
     }
     return paths;
 }

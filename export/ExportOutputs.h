@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/ChannelExport.h"
+#include "export/ExportPlan.h"
 #include "export/PendingFile.h"
 #include "recording/RecordingSet.h"
 
@@ -21,6 +22,8 @@ std::string FinalAbsolutePath(const std::string& path);
 // The media files the export writes, sidecar aside: the output, or with `split` a file for
 // each of `channels`.
 std::vector<std::string> ExportOutputPaths(const ExportRequest& request, const std::vector<int32_t>& channels);
+// The same for the planned tracks: with `split` a file for each, a run of one codec named by it.
+std::vector<std::string> ExportOutputPaths(const ExportRequest& request, const std::vector<ExportPlan>& plans);
 
 // Refuses `outputs` and the sidecar over a file of the recordings, in a recording's folder, or
 // over an existing file without `force`. kExportOk, or kExportOutputRefused with `message` set.

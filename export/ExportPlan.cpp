@@ -9,6 +9,7 @@
 #include <set>
 
 #include "Tav/TavPacketUtil.h"
+#include "export/ExportVideoStream.h"
 #include "export/PacketClock.h"
 
 namespace {
@@ -234,13 +235,58 @@ int32_t PlanChannel(RecordingPeek& peek, const ExportRequest& request, int32_t c
         *message = channelText + " has no video up to " + FormatWallClock(request.toTime);
         return kExportNoVideo;
     }
-    for (int32_t position = plan->first; position <= plan->last && plan->audioCodec < 0; ++position) {
+    return kExportOk;
+}
+
+// The codec of the first track-0 audio packet of the channel in [first, last]; -1 none.
+int32_t AudioCodecIn(RecordingPeek& peek, int32_t channel, int32_t first, int32_t last)
+{
+    uint8_t header[kTavHeaderSize];
+    for (int32_t position = first; position <= last; ++position) {
         if (IsChannelAudioRecord(peek.records[static_cast<size_t>(position)], channel) && peek.Header(position, header) &&
             TavIsAudio(header) && TavGetChannelNumber(header) == channel && TavGetAudioTrack(header) == 0) {
-            plan->audioCodec = TavGetCodec(header);
+            return TavGetCodec(header);
         }
     }
-    return kExportOk;
+    return -1;
+}
+
+// The channel's plan as runs of one codec, appended to `plans`: a key frame of a codec other
+// than the run's, before the range ends, begins the next run.
+void SplitIntoRuns(RecordingPeek& peek, const ExportRequest& request, const ExportPlan& whole,
+                   std::vector<ExportPlan>* plans)
+{
+    std::vector<ExportPlan> runs{whole};
+    uint8_t header[kTavHeaderSize];
+    for (int32_t position = whole.first + 1; position <= whole.last; ++position) {
+        if (!IsChannelVideoRecord(peek.records[static_cast<size_t>(position)], whole.channel) ||
+            !peek.Header(position, header) || !TavIsVideo(header) || TavGetChannelNumber(header) != whole.channel) {
+            continue;
+        }
+        if (request.toTime != kExportNoTime && PacketWallClock(header) > request.toTime) {
+            break;
+        }
+        if (header[0] == runs.back().videoType || !IsKeyFramePacket(header) ||
+            ExportVideoStream::CodecName(header[0]).empty()) {
+            continue;
+        }
+        ExportPlan& before = runs.back();
+        before.last = position - 1;
+        before.nextVideoType = header[0];
+        ExportPlan next = whole;
+        next.requestedFirst = next.first = position;
+        next.videoType = header[0];
+        next.startRule = "the channel's video changes to " + ExportVideoStream::CodecName(header[0]) +
+                         " with a key frame at " + Record(position);
+        runs.push_back(next);
+    }
+    for (size_t k = 0; k < runs.size(); ++k) {
+        ExportPlan& run = runs[k];
+        run.run = static_cast<int32_t>(k);
+        run.runs = static_cast<int32_t>(runs.size());
+        run.audioCodec = AudioCodecIn(peek, run.channel, run.first, run.last);
+        plans->push_back(run);
+    }
 }
 
 // The records of every recording, or kExportRecordingUnusable with `message` set.
@@ -290,7 +336,9 @@ int32_t PlanExports(const RecordingSet& recordings, const ExportRequest& request
             code = kExportOk;
             continue;
         }
-        plans->push_back(plan);
+        if (code == kExportOk) {
+            SplitIntoRuns(peek, request, plan, plans);
+        }
     }
     if (code == kExportOk && plans->empty()) {
         *message = lastMissing;

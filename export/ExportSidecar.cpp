@@ -1,5 +1,7 @@
 #include "export/ExportSidecar.h"
 
+#include <algorithm>
+
 #include "export/ExportAudioStream.h"
 #include "export/ExportOutputs.h"
 #include "export/JsonWriter.h"
@@ -86,6 +88,9 @@ void PutTrack(JsonWriter& json, const ExportRequest& request, const ExportTrack&
         json.EndObject();
     }
     json.Field("damagedPackets", track.damaged);
+    if (track.unkeyedFrames > 0) {
+        json.Field("picturesBeforeNextCodecsKeyFrame", track.unkeyedFrames);
+    }
     if (request.split) {
         PutFile(json, "output", FingerprintedFile{FinalAbsolutePath(track.outPath), track.outputBytes, track.outputSha256});
     }
@@ -155,17 +160,62 @@ void PutOneChannel(JsonWriter& json, const ExportRequest& request, const ExportR
     json.EndObject();
 }
 
-// Several channels, or files of their own: a track each, and every file with the channels it
-// holds and the wall-clock time its clock starts at.
-void PutTracks(JsonWriter& json, const ExportRequest& request, const ExportResult& result,
-               const SidecarSources& sources)
+// The channels of the tracks `wanted` says, each once, in order.
+template <typename Wanted>
+void PutChannels(JsonWriter& json, const ExportResult& result, Wanted wanted)
 {
     json.Key("channels");
     json.BeginArray();
-    for (const ExportTrack& track : result.tracks) {
-        json.Int(track.channel);
+    int32_t last = -1;
+    for (size_t k = 0; k < result.tracks.size(); ++k) {
+        if (wanted(k) && result.tracks[k].channel != last) {
+            last = result.tracks[k].channel;
+            json.Int(last);
+        }
     }
     json.EndArray();
+}
+
+// Each channel whose codec changes in the range, with its runs of one codec and the track or
+// file each went into.
+void PutCodecRuns(JsonWriter& json, const ExportRequest& request, const ExportResult& result)
+{
+    json.Key("codecRuns");
+    json.BeginArray();
+    for (size_t k = 0; k < result.tracks.size(); ++k) {
+        const ExportTrack& first = result.tracks[k];
+        if (first.run != 0 || first.runs < 2) {
+            continue;
+        }
+        json.BeginObject();
+        json.Field("channel", first.channel);
+        json.Key("runs");
+        json.BeginArray();
+        for (size_t r = k; r < result.tracks.size() && result.tracks[r].channel == first.channel; ++r) {
+            const ExportTrack& run = result.tracks[r];
+            json.BeginObject();
+            json.Field("codec", run.videoCodec);
+            PutFirstAndLast(json, run.firstRecord, run.lastRecord, run.firstTime, run.lastTime);
+            json.Field("frames", run.videoFrames);
+            if (request.split) {
+                json.Field("file", FinalAbsolutePath(run.outPath));
+            } else {
+                json.Field("track", run.name);
+            }
+            json.EndObject();
+        }
+        json.EndArray();
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+// Several channels, a channel in runs of several codecs, or files of their own: a track each,
+// and every file with the channels it holds and the wall-clock time its clock starts at.
+void PutTracks(JsonWriter& json, const ExportRequest& request, const ExportResult& result,
+               const SidecarSources& sources)
+{
+    PutChannels(json, result, [](size_t) { return true; });
     json.Field("split", request.split);
     json.Key("range");
     json.BeginObject();
@@ -173,6 +223,9 @@ void PutTracks(JsonWriter& json, const ExportRequest& request, const ExportResul
     PutFirstAndLast(json, result.firstRecord, result.lastRecord, result.firstTime, result.lastTime);
     json.EndObject();
     PutExportTracks(json, request, result);
+    if (std::any_of(result.tracks.begin(), result.tracks.end(), [](const ExportTrack& track) { return track.runs > 1; })) {
+        PutCodecRuns(json, request, result);
+    }
     PutDamaged(json, request, result, true);
 
     json.Key("outputs");
@@ -182,14 +235,7 @@ void PutTracks(JsonWriter& json, const ExportRequest& request, const ExportResul
         json.BeginObject();
         json.Field("path", file.path);
         json.Field("container", result.container);
-        json.Key("channels");
-        json.BeginArray();
-        for (size_t k = 0; k < result.tracks.size(); ++k) {
-            if (!request.split || k == i) {
-                json.Int(result.tracks[k].channel);
-            }
-        }
-        json.EndArray();
+        PutChannels(json, result, [&request, i](size_t k) { return !request.split || k == i; });
         // Times in the file count from its earliest first frame.
         json.Field("clockStart", FormatWallClock(request.split ? result.tracks[i].firstTime : result.firstTime));
         json.Field("size", file.size);
@@ -200,6 +246,25 @@ void PutTracks(JsonWriter& json, const ExportRequest& request, const ExportResul
 }
 
 }  // namespace
+
+void PutExportCuts(JsonWriter& json, const ExportResult& result)
+{
+    if (result.cuts.empty()) {
+        return;
+    }
+    json.Key("cuts");
+    json.BeginArray();
+    for (const ExportCut& cut : result.cuts) {
+        json.BeginObject();
+        json.Field("recording", cut.recording);
+        if (cut.endsAt >= 0) {
+            json.Field("endsAt", FormatWallClock(cut.endsAt));
+        }
+        json.Field("reason", cut.reason);
+        json.EndObject();
+    }
+    json.EndArray();
+}
 
 void PutExportTracks(JsonWriter& json, const ExportRequest& request, const ExportResult& result)
 {
@@ -241,6 +306,7 @@ std::string BuildExportSidecar(const ExportRequest& request, const ExportResult&
     } else {
         PutTracks(json, request, result, sources);
     }
+    PutExportCuts(json, result);
     if (!result.channelsWithoutVideo.empty()) {
         json.Key("channelsWithoutVideo");
         json.BeginArray();

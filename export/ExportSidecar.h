@@ -32,4 +32,7 @@ struct SidecarSources {
 // tells of an export.
 void PutExportTracks(JsonWriter& json, const ExportRequest& request, const ExportResult& result);
 
+// The recordings cut short that the range runs into, as "cuts": [...]; nothing when none is.
+void PutExportCuts(JsonWriter& json, const ExportResult& result);
+
 std::string BuildExportSidecar(const ExportRequest& request, const ExportResult& result, const SidecarSources& sources);

@@ -55,8 +55,9 @@ int32_t ReadFirstKeyFrame(MediaFileMng& manager, const RecordingSet& sources, co
 }
 
 // "Channel 0 from T", "Channels 0, 1 and 5 from T".
-std::string FileTitle(const std::vector<int32_t>& channels, int64_t origin)
+std::string FileTitle(std::vector<int32_t> channels, int64_t origin)
 {
+    channels.erase(std::unique(channels.begin(), channels.end()), channels.end());   // a channel's runs
     std::string title = channels.size() == 1 ? "Channel " : "Channels ";
     for (size_t i = 0; i < channels.size(); ++i) {
         title += (i == 0 ? "" : i + 1 == channels.size() ? " and " : ", ") + std::to_string(channels[i]);
@@ -93,7 +94,7 @@ int32_t OpenFile(const ExportRequest& request, const RecordingSet& sources, cons
         const ExportPlan& plan = copiers[member]->Plan();
         const std::vector<uint8_t>& keyFrame = keyFrames[member];
         setup.tracks.push_back(MuxerTrack{plan.videoType, keyFrame.data(), static_cast<int32_t>(keyFrame.size()),
-                                          copiers[member]->AudioKind(mp4), named ? CameraName(plan.channel) : ""});
+                                          copiers[member]->AudioKind(mp4), named ? copiers[member]->Name() : ""});
         origin = std::min(origin, keyTimes[member]);
         channels.push_back(plan.channel);
     }
@@ -113,13 +114,14 @@ int32_t OpenFile(const ExportRequest& request, const RecordingSet& sources, cons
 int32_t Pass(MediaFileMng& manager, const RecordingSet& sources, const Copiers& copiers,
              const ExportProgressCallback& progress, const std::atomic<bool>* cancel, std::string* message)
 {
-    std::vector<int32_t> channels;
+    std::vector<int32_t> channels;   // of each copier: ascending, a channel once for each of its runs
     int32_t first = copiers.front()->Plan().first;
+    int32_t last = copiers.front()->Plan().last;
     for (const auto& copier : copiers) {
         channels.push_back(copier->Plan().channel);
         first = std::min(first, copier->Plan().first);
+        last = std::max(last, copier->Plan().last);
     }
-    const int32_t last = copiers.front()->Plan().last;   // the range's end is every channel's
     const int64_t total = int64_t{last} - first + 1;
     std::vector<uint8_t> buffer(kMediaReadCapacity);
     size_t ended = 0;
@@ -145,8 +147,8 @@ int32_t Pass(MediaFileMng& manager, const RecordingSet& sources, const Copiers& 
             *message = PartAt(sources, position + 1).mediaPath + ": the recording cannot be opened";
             return kExportRecordingUnusable;
         }
-        const auto at = std::lower_bound(channels.begin(), channels.end(), IndexRecordChannelNumber(manager.record));
-        if (at != channels.end() && *at == IndexRecordChannelNumber(manager.record)) {
+        const auto runs = std::equal_range(channels.begin(), channels.end(), IndexRecordChannelNumber(manager.record));
+        for (auto at = runs.first; at != runs.second; ++at) {
             TrackCopier& copier = *copiers[static_cast<size_t>(at - channels.begin())];
             const bool wasEnded = copier.Ended();
             const int32_t taken = copier.Take(position, manager.record.kind, buffer.data(), length, message);
@@ -154,9 +156,9 @@ int32_t Pass(MediaFileMng& manager, const RecordingSet& sources, const Copiers& 
                 return taken;
             }
             ended += copier.Ended() && !wasEnded ? 1 : 0;
-            if (ended == copiers.size()) {
-                break;
-            }
+        }
+        if (ended == copiers.size()) {
+            break;
         }
         length = manager.ReadNext(buffer.data());
     }

@@ -60,6 +60,9 @@ TrackCopier::Verdict TrackCopier::Judge(uint8_t kind, const uint8_t* packet, std
         return Verdict::Damaged;
     }
     if (IndexKindIsVideo(kind) && TavIsVideo(packet)) {
+        if (plan.nextVideoType != 0 && packet[0] == plan.nextVideoType) {
+            return Verdict::Unkeyed;   // the next run's codec before its first key frame
+        }
         if (packet[0] != plan.videoType) {
             *reason = "holds " + PacketName(packet) + " where the channel's video is " +
                       ExportMuxer::VideoCodecName(plan.videoType);
@@ -125,6 +128,9 @@ void TrackCopier::Reached(int32_t position, int64_t time)
 
 int32_t TrackCopier::Take(int32_t position, uint8_t kind, const uint8_t* packet, int32_t length, std::string* message)
 {
+    if (!ended && position > plan.last) {
+        ended = true;   // the next run of the channel takes it from here
+    }
     if (ended || position < plan.first) {
         return ended ? kTrackEnded : kExportOk;
     }
@@ -143,6 +149,9 @@ int32_t TrackCopier::Take(int32_t position, uint8_t kind, const uint8_t* packet,
         break;
     case Verdict::Video:
         taken = TakeVideo(packet, length, position, message);
+        break;
+    case Verdict::Unkeyed:
+        ++track->unkeyedFrames;
         break;
     case Verdict::Audio:
         taken = TakeAudio(packet, position, message);

@@ -1,6 +1,6 @@
-// One channel's share of an export: it judges each record of the channel that the read pass
-// hands it, copies the video, and the audio of track 0 where it is asked for, into the
-// channel's track of an export file, and lists what is damaged.
+// One track's share of an export: it judges each record of its channel that the read pass
+// hands it, copies the video of its run of one codec, and the audio of track 0 where it is
+// asked for, into its track of an export file, and lists what is damaged.
 #pragma once
 
 #include <cstdint>
@@ -43,12 +43,13 @@ public:
     int32_t Take(int32_t position, uint8_t kind, const uint8_t* packet, int32_t length, std::string* message);
 
     const ExportPlan& Plan() const { return plan; }
+    const std::string& Name() const { return track->name; }
     bool CopiesAudio() const { return request.audio && plan.audioCodec >= 0; }
     bool Started() const { return started; }
     bool Ended() const { return ended; }
 
 private:
-    enum class Verdict { Damaged, Video, Audio, Other };
+    enum class Verdict { Damaged, Video, Unkeyed, Audio, Other };
     // What a packet of the channel is to the export; `reason` says why when damaged.
     Verdict Judge(uint8_t kind, const uint8_t* packet, std::string* reason) const;
     bool InRange(int64_t time) const { return request.toTime == kExportNoTime || time <= request.toTime; }

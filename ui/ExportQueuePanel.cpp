@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "export/ExportCuts.h"
+#include "export/ExportWarnings.h"
 #include "ui/Dialogs.h"
 #include "ui/ExportQueue.h"
 
@@ -31,11 +33,20 @@ QString StateText(const ExportJob& job)
     case ExportJobState::kRunning:
         return QString::fromLatin1(ExportStageText(job.stage));
     case ExportJobState::kDone: {
-        QString text = QStringLiteral("Done: %1 frames").arg(job.result.videoFrames);
+        // "Done" alone only when every picture of the range is in the export.
+        QString text = ExportLeftOutFootage(job.result) ? QStringLiteral("Done, with pictures left out: %1 frames")
+                                                        : QStringLiteral("Done: %1 frames");
+        text = text.arg(job.result.videoFrames);
         for (const int32_t channel : job.result.channelsWithoutVideo) {
             text += QStringLiteral("; unit %1 channel %2 has no pictures in the range")
                         .arg(channel / 4)
                         .arg(channel % 4 + 1);
+        }
+        for (const std::string& warning : ExportWarnings(job.request, job.result)) {
+            text += QStringLiteral("\n") + QString::fromStdString(warning);
+        }
+        for (const ExportCut& cut : job.result.cuts) {
+            text += QStringLiteral("\n") + QString::fromStdString(ExportCutText(cut));
         }
         return text;
     }

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Tav/TavPacketUtil.h"
 #include "audio/AudioCodecId.h"
 #include "export/ChannelExport.h"
+#include "export/ExportOutputs.h"
+#include "export/ExportPlan.h"
 #include "export/PacketClock.h"
 #include "export/Sha256.h"
 #include "tests/export/CameraRecording.h"
@@ -378,4 +381,28 @@ TEST(MultiChannelExport, ADamagedPacketIsLeftOutOfItsOwnTrack)
                         ",\"channel\":0,\"reason\":\"holds MPEG-4 video where the channel's video is H.264\"}]"),
               std::string::npos)
         << FileText(result.sidecarPath);
+}
+
+// A split's files: a camera of one codec keeps its plain name; each run of a camera whose codec
+// changes is named by its codec, and a codec the camera comes back to is counted on.
+TEST(MultiChannelExport, ASplitNamesEachRunByItsCodec)
+{
+    auto run = [](int32_t channel, uint8_t type, int32_t index, int32_t runs) {
+        ExportPlan plan;
+        plan.channel = channel;
+        plan.videoType = type;
+        plan.run = index;
+        plan.runs = runs;
+        return plan;
+    };
+    ExportRequest request;
+    request.outPath = "/out/cams.mp4";
+    request.split = true;
+    const std::vector<ExportPlan> plans = {run(0, 0x44, 0, 3), run(0, 0x45, 1, 3), run(0, 0x44, 2, 3),
+                                           run(1, kTavJpegType, 0, 1), run(5, 0x45, 0, 2), run(5, kTavJpegType, 1, 2)};
+    EXPECT_EQ(ExportOutputPaths(request, plans),
+              (std::vector<std::string>{"/out/cams-u0c1-mpeg4.mp4", "/out/cams-u0c1-h264.mp4", "/out/cams-u0c1-mpeg4-2.mp4",
+                                        "/out/cams-u0c2.mp4", "/out/cams-u1c2-h264.mp4", "/out/cams-u1c2-jpeg.mp4"}));
+    request.split = false;
+    EXPECT_EQ(ExportOutputPaths(request, plans), std::vector<std::string>{"/out/cams.mp4"});
 }

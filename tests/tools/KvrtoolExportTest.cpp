@@ -210,8 +210,9 @@ TEST(KvrtoolExport, RangesBeginAtAKeyFrame)
     }
 }
 
-// A packet of the channel that cannot be read is left out, counted, named on standard error
-// and listed in the sidecar; the frames around it are all there.
+// Packets of the channel that cannot be read are left out, counted, summed up on standard error
+// in one line for their cause and listed one by one in the sidecar; the frames around them are
+// all there.
 TEST(KvrtoolExport, LeavesOutDamagedPacketsAndListsThem)
 {
     RecordingFiles files;
@@ -228,7 +229,7 @@ TEST(KvrtoolExport, LeavesOutDamagedPacketsAndListsThem)
         frame.sequence = i;
         frame.hundredths = static_cast<uint8_t>(4 * i);
         frame.time = 1767323045;
-        if (i == 3) {
+        if (i == 3 || i == 4) {
             frame.totalLength = 1 << 20;   // a length that lies: the packet cannot be read
         }
         ASSERT_GE(writer.WritePacket(frame), 0);
@@ -239,15 +240,18 @@ TEST(KvrtoolExport, LeavesOutDamagedPacketsAndListsThem)
     const std::string path = out.File("damaged.mp4");
     const ToolRun run = Export(files, "--channel 0", path);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("kvrtool: warning: " + files.media + ": record 3 left out: its packet cannot be read"),
-              std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("5 MPEG-4 frames"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("1 damaged packets left out"), std::string::npos) << run.out;
+    const std::string warning = "kvrtool: warning: " + files.media + ": 2 damaged packets left out of unit 0 channel 1: " +
+                                "its packet cannot be read: its lengths or its bytes are damaged (the first at record 3)\n";
+    EXPECT_NE(run.err.find(warning), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("warning"), run.err.rfind("warning")) << run.err;   // one line for the cause
+    EXPECT_NE(run.out.find("4 MPEG-4 frames"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 damaged packets left out"), std::string::npos) << run.out;
     const ExportedFile file = ReadExportedFile(path, false);
-    EXPECT_EQ(file.videoMs, (std::vector<int64_t>{0, 40, 80, 160, 200}));
+    EXPECT_EQ(file.videoMs, (std::vector<int64_t>{0, 40, 80, 200}));
     const std::string sidecar = FileText(out.File("damaged.json"));
     EXPECT_NE(sidecar.find("\"damagedPackets\":[{\"record\":3,\"reason\":\"its packet cannot be read"), std::string::npos)
         << sidecar;
+    EXPECT_NE(sidecar.find("{\"record\":4,\"reason\":\"its packet cannot be read"), std::string::npos) << sidecar;
 }
 
 // The sidecar ties the export to its recording: sizes and fingerprints of both files of the
@@ -324,6 +328,152 @@ TEST(KvrtoolExport, ASetExportsEveryFrameAcrossTheBoundary)
         EXPECT_NE(sidecar.find(pairs), std::string::npos) << pairs << "\n" << sidecar;
         EXPECT_EQ(sidecar.find("\"recording\":"), std::string::npos) << sidecar;
         EXPECT_NE(sidecar.find("\"lastRecord\":" + std::to_string(frames[c.lastFrame])), std::string::npos) << sidecar;
+    }
+}
+
+// A camera whose codec changes between the recordings of a folder (MPEG-4, then H.264) is
+// exported whole: a track (or with --split a file) for each run of one codec, titled with the
+// camera and the codec, on the one clock of the earliest frame, every picture stored as
+// recorded and none counted as damaged; the sidecar lists the runs. A camera that keeps its
+// codec keeps its plain title and file name.
+TEST(KvrtoolExport, ACameraWhoseCodecChangesGetsATrackForEachRun)
+{
+    TempDir folder;
+    ASSERT_EQ(Kvrtool("synth " + Quoted(folder.File("a.kvr")) + " --channel 0:1:mpeg4 --channel 0:2:mpeg4 --fps 10" +
+                      " --gop 5 --size 176x144 --seconds 2 --start 2026-01-02T03:04:05").status, 0);
+    ASSERT_EQ(Kvrtool("synth " + Quoted(folder.File("b.kvr")) + " --channel 0:1:h264 --channel 0:2:mpeg4 --fps 10" +
+                      " --gop 5 --size 176x144 --seconds 2 --start 2026-01-02T03:04:07").status, 0);
+    std::vector<ReadRecord> records = ReadAllRecords(folder.File("a.kvr"), folder.File("a.idx"));
+    const std::vector<ReadRecord> later = ReadAllRecords(folder.File("b.kvr"), folder.File("b.idx"));
+    records.insert(records.end(), later.begin(), later.end());
+    const std::vector<int32_t> frames = VideoRecordsOf(records, 0);
+    ASSERT_EQ(frames.size(), 40u);
+    const int64_t origin = TimeOf(records[frames[0]]);
+    struct Track {
+        const char* title;
+        const char* splitName;
+        size_t firstFrame;   // of channel 0's, or of channel 1's for the plain camera
+        size_t frames;
+        std::string codec;
+    };
+    const Track tracks[] = {
+        {"unit 0 channel 1 (MPEG-4)", "set-u0c1-mpeg4.mkv", 0, 20, "mpeg4"},
+        {"unit 0 channel 1 (H.264)", "set-u0c1-h264.mkv", 20, 20, "h264"},
+        {"unit 0 channel 2", "set-u0c2.mkv", 0, 40, "mpeg4"},
+    };
+    for (const bool split : {false, true}) {
+        TempDir out;
+        const ToolRun run = Kvrtool("export " + Quoted(folder.Path()) + " --all-channels --out " +
+                                    Quoted(out.File("set.mkv")) + (split ? " --split" : ""));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "") << split;
+        EXPECT_NE(run.out.find("2 channels, 80 frames"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("channel 0 (unit 0 channel 1 (H.264)): 20 H.264 frames"), std::string::npos) << run.out;
+        const std::string sidecar = FileText(out.File("set.json"));
+        EXPECT_NE(sidecar.find("\"damagedPackets\":[]"), std::string::npos) << sidecar;
+        EXPECT_NE(sidecar.find("\"channels\":[0,1],"), std::string::npos) << sidecar;
+        for (size_t t = 0; t < 3; ++t) {
+            const Track& expected = tracks[t];
+            const std::string name = std::string(split ? "split " : "") + expected.title;
+            const ExportedTracks file = ReadExportedTracks(out.File(split ? expected.splitName : "set.mkv"));
+            const std::vector<const ExportedStream*> videos = file.Of(true);
+            ASSERT_EQ(videos.size(), split ? 1u : 3u) << name;
+            const ExportedStream& video = *videos[split ? 0 : t];
+            EXPECT_EQ(video.title, expected.title) << name;
+            EXPECT_EQ(video.codec, expected.codec) << name;
+            const std::vector<int32_t> own = VideoRecordsOf(records, t < 2 ? 0 : 1);
+            ASSERT_EQ(video.packets.size(), expected.frames) << name;
+            const int64_t start = split ? TimeOf(records[own[expected.firstFrame]]) : origin;
+            for (size_t f = 0; f < expected.frames; ++f) {
+                const ReadRecord& frame = records[own[expected.firstFrame + f]];
+                EXPECT_TRUE(StoredAsRecorded(video, f, frame.packet)) << name << " frame " << f;
+                EXPECT_EQ(video.ms[f], (TimeOf(frame) - start) * 10) << name << " frame " << f;
+            }
+        }
+        const std::string place = split ? "\"file\":\"" + std::filesystem::canonical(out.Path()).string() + "/set-u0c1-"
+                                        : "\"track\":\"unit 0 channel 1 (";
+        const std::string runs = "\"codecRuns\":[{\"channel\":0,\"runs\":[{\"codec\":\"MPEG-4\",\"firstRecord\":" +
+                                 std::to_string(frames[0]) + ",\"lastRecord\":" + std::to_string(frames[19]) +
+                                 ",\"firstTime\":\"" + FormatWallClock(TimeOf(records[frames[0]])) +
+                                 "\",\"lastTime\":\"" + FormatWallClock(TimeOf(records[frames[19]])) +
+                                 "\",\"frames\":20," + place + (split ? "mpeg4.mkv\"}" : "MPEG-4)\"}") +
+                                 ",{\"codec\":\"H.264\",\"firstRecord\":" + std::to_string(frames[20]);
+        EXPECT_NE(sidecar.find(runs), std::string::npos) << runs << "\n" << sidecar;
+    }
+}
+
+// Pictures of the new codec before its first key frame decode in no track: they are left out
+// and said so in one line, not counted as damaged; the new codec's run begins at its key frame.
+TEST(KvrtoolExport, TheNewCodecsPicturesBeforeItsKeyFrameAreNotDamaged)
+{
+    TempDir folder;
+    ASSERT_EQ(Kvrtool("synth " + Quoted(folder.File("a.kvr")) + " --channel 0:1:mpeg4 --fps 10 --gop 5 --size 176x144" +
+                      " --seconds 2 --start 2026-01-02T03:04:05").status, 0);
+    ASSERT_EQ(Kvrtool("synth " + Quoted(folder.File("b.kvr")) + " --channel 0:1:h264 --fps 10 --gop 5 --size 176x144" +
+                      " --seconds 2 --start 2026-01-02T03:04:07").status, 0);
+    // The H.264 recording's first key frame made a later frame: its first five come before a key frame.
+    std::vector<uint8_t> media = ReadFileBytes(folder.File("b.kvr"));
+    ASSERT_EQ(TavGetSequence(media.data()), 0);
+    media[offsetof(PacketHeader, sequence)] = 1;
+    ASSERT_TRUE(WriteFileBytes(folder.File("b.kvr"), media));
+
+    TempDir out;
+    const ToolRun run = Kvrtool("export " + Quoted(folder.Path()) + " --channel 0 --out " + Quoted(out.File("x.mkv")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "kvrtool: warning: " + folder.Path() + ": 5 pictures of unit 0 channel 1 left out: H.264 before " +
+                           "its first key frame, which no track decodes\n");
+    const ExportedTracks file = ReadExportedTracks(out.File("x.mkv"));
+    ASSERT_EQ(file.Of(true).size(), 2u);
+    EXPECT_EQ(file.Of(true)[0]->packets.size(), 20u);
+    EXPECT_EQ(file.Of(true)[1]->packets.size(), 15u);
+    EXPECT_TRUE(file.Of(true)[1]->key[0]);
+    const std::string sidecar = FileText(out.File("x.json"));
+    EXPECT_NE(sidecar.find("\"damagedPackets\":[]"), std::string::npos) << sidecar;
+    EXPECT_NE(sidecar.find("\"picturesBeforeNextCodecsKeyFrame\":5"), std::string::npos) << sidecar;
+}
+
+// A folder of four recordings whose third has its media file cut short (its index whole): an
+// export whose range runs into the cut says in its output and its sidecar where the footage
+// ends and why, and holds every picture there is; one that ends before the cut, or begins after
+// it, says nothing of it. The third recording exported alone says so too.
+TEST(KvrtoolExport, ARangeIntoACutRecordingSaysWhereTheFootageEnds)
+{
+    TempDir folder;
+    const char* starts[] = {"a 05", "b 07", "c 09", "d 11"};
+    for (const std::string start : starts) {
+        SynthPart(folder.File(start.substr(0, 1) + ".kvr"), "2026-01-02T03:04:" + start.substr(2));
+    }
+    const std::string cut = folder.File("c.kvr");
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
+    const std::vector<ReadRecord> kept = ReadAllRecords(cut, folder.File("c.idx"));
+    const size_t keptFrames = VideoRecordsOf(kept, 0).size();
+    ASSERT_GT(keptFrames, 0u);
+    ASSERT_LT(keptFrames, 20u);
+    const int64_t endsAt = TimeOf(kept.back());
+    const std::string line = "the footage ends at " + FormatWallClock(endsAt) + ": " + cut + ": cut short at ";
+    const std::string entry = "\"cuts\":[{\"recording\":\"" + cut + "\",\"endsAt\":\"" + FormatWallClock(endsAt) +
+                              "\",\"reason\":\"cut short at ";
+    struct Case {
+        std::string arguments;
+        bool saysCut;
+        size_t frames;
+    };
+    const Case cases[] = {
+        {Quoted(folder.Path()), true, 60 + keptFrames},
+        {Quoted(folder.Path()) + " --from 2026-01-02T03:04:08", true, 10 + keptFrames + 20},
+        {Quoted(folder.Path()) + " --to 2026-01-02T03:04:08.95", false, 40},
+        {Quoted(folder.Path()) + " --from 2026-01-02T03:04:11", false, 20},
+        {Quoted(cut), true, keptFrames},
+    };
+    for (const Case& c : cases) {
+        TempDir out;
+        const ToolRun run = Kvrtool("export " + c.arguments + " --channel 0 --out " + Quoted(out.File("x.mkv")));
+        ASSERT_EQ(run.status, 0) << c.arguments << run.err;
+        EXPECT_EQ(run.err, "") << c.arguments;
+        EXPECT_EQ(run.out.find(line) != std::string::npos, c.saysCut) << c.arguments << "\n" << run.out;
+        const std::string sidecar = FileText(out.File("x.json"));
+        EXPECT_EQ(sidecar.find(entry) != std::string::npos, c.saysCut) << c.arguments << "\n" << sidecar;
+        EXPECT_EQ(ReadExportedFile(out.File("x.mkv"), false).videoMs.size(), c.frames) << c.arguments;
     }
 }
 

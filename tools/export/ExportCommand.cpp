@@ -12,7 +12,9 @@ extern "C" {
 
 #include "Tav/TavPacketUtil.h"
 #include "export/ChannelExport.h"
+#include "export/ExportCuts.h"
 #include "export/ExportSidecar.h"
+#include "export/ExportWarnings.h"
 #include "export/JsonWriter.h"
 #include "export/PacketClock.h"
 #include "tools/CommandLine.h"
@@ -58,12 +60,18 @@ const char kExportUsage[] =
     "                    and of the export, the range, the counts and any damaged packets\n"
     "  --split           a file for each channel, FILE-uUcC.mkv (or .mp4), beside the one\n"
     "                    sidecar FILE.json, in place of one file holding every channel\n"
+    "                    (FILE-uUcC-h264.mkv and so on for a run of one codec, below)\n"
     "  --force           replace existing files and FILE.json\n"
     "  --json            print the result as JSON\n"
     "\n"
     "Every file is written under a temporary name and put in place only once all are complete:\n"
     "a failed export leaves nothing behind. Damaged packets of the channels in the range are\n"
-    "left out, counted and listed. Exit status 1 when nothing could be exported.\n";
+    "left out, counted in one warning for each cause and listed in the sidecar. A channel\n"
+    "whose codec changes in the range (MPEG-4 in one recording, H.264 in the next) gets a\n"
+    "track for each run of one codec, from that codec's first key frame, titled 'unit U\n"
+    "channel C (H.264)', on the same clock. Where the range runs into a recording cut short,\n"
+    "the output and the sidecar say where its footage ends and why. Exit status 1 when\n"
+    "nothing could be exported.\n";
 
 struct ExportOptions {
     std::vector<std::string> paths;
@@ -169,6 +177,7 @@ void PrintJson(const ExportRequest& request, const ExportResult& result)
     json.Field("sha256", result.outputSha256);
     // Each channel as the sidecar tells it.
     PutExportTracks(json, request, result);
+    PutExportCuts(json, result);
     json.EndObject();
     printf("%s\n", json.Text().c_str());
 }
@@ -187,12 +196,16 @@ void PrintOneChannel(const ExportRequest& request, const ExportResult& result)
            result.sidecarPath.c_str());
 }
 
-// A line for the export, then one for each channel.
+// A line for the export, then one for each channel (for each run of a channel whose codec changes).
 void PrintChannels(const ExportRequest& request, const ExportResult& result)
 {
     const std::string written = request.split ? std::to_string(result.outPaths.size()) + " files" : result.outPath;
-    printf("wrote %s: %zu channels, %lld frames, records %d to %d, %s to %s, %zu damaged packets left out\n",
-           written.c_str(), result.tracks.size(), static_cast<long long>(result.videoFrames), result.firstRecord,
+    size_t channels = 0;
+    for (const ExportTrack& track : result.tracks) {
+        channels += track.run == 0 ? 1 : 0;
+    }
+    printf("wrote %s: %zu %s, %lld frames, records %d to %d, %s to %s, %zu damaged packets left out\n",
+           written.c_str(), channels, channels == 1 ? "channel" : "channels", static_cast<long long>(result.videoFrames), result.firstRecord,
            result.lastRecord, FormatWallClock(result.firstTime).c_str(), FormatWallClock(result.lastTime).c_str(),
            result.damaged.size());
     for (const ExportTrack& track : result.tracks) {
@@ -252,30 +265,21 @@ int RunExportCommand(int argc, char** argv)
         fprintf(stderr, "kvrtool: %s: %s%s\n", label, result.message.c_str(), hint.c_str());
         return 1;
     }
-    const RecordingSet& set = options.request.recordings;
-    const bool several = result.tracks.size() > 1;
-    for (const DamagedPacket& damaged : result.damaged) {
-        std::string where;
-        if (!set.parts.empty()) {
-            where = " (record " + std::to_string(damaged.partRecord) + " of " +
-                    set.parts[static_cast<size_t>(damaged.part)].mediaPath + ")";
-        }
-        if (several) {
-            where += " of channel " + std::to_string(damaged.channel);
-        }
-        fprintf(stderr, "kvrtool: warning: %s: record %d%s left out: %s\n", label, damaged.record, where.c_str(),
-                damaged.reason.c_str());
-    }
-    if (result.retimedFrames > 0) {
-        fprintf(stderr, "kvrtool: warning: %lld frames dated no later than the frame before them were placed 1 ms after it\n",
-                static_cast<long long>(result.retimedFrames));
+    // One line for each cause, however many packets it took.
+    for (const std::string& warning : ExportWarnings(options.request, result)) {
+        fprintf(stderr, "kvrtool: warning: %s: %s\n", label, warning.c_str());
     }
     if (options.json) {
         PrintJson(options.request, result);
-    } else if (several || options.request.split) {
+    } else if (result.tracks.size() > 1 || options.request.split) {
         PrintChannels(options.request, result);
     } else {
         PrintOneChannel(options.request, result);
+    }
+    if (!options.json) {
+        for (const ExportCut& cut : result.cuts) {
+            printf("%s\n", ExportCutText(cut).c_str());
+        }
     }
     return 0;
 }
