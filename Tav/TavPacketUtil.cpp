@@ -130,6 +130,11 @@ bool TavIsVideo(const void* packet)
     return packet != nullptr && (kind == 4 || kind == 15);
 }
 
+bool TavIsKeyFrame(const void* packet)
+{
+    return packet != nullptr && (TavIsJpeg(packet) || TavGetSequence(packet) == 0);
+}
+
 bool TavIsMpeg4(const void* packet)
 {
     return packet != nullptr && TavGetKind(packet) == 4 && TavGetCodec(packet) == 4;

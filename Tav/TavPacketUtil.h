@@ -65,6 +65,9 @@ bool TavIsVideo(const void* packet);
 bool TavIsMpeg4(const void* packet);
 bool TavIsH264(const void* packet);
 bool TavIsAudio(const void* packet);
+// A picture that decodes on its own: every JPEG, and the first (sequence 0) of a group of pictures
+// of the other codecs. Said of any packet's header, video or not.
+bool TavIsKeyFrame(const void* packet);
 
 // Unit and channel as unsigned 16-bit values, and the channel number unit * 4 + channel - 1.
 int32_t TavGetUnit(const void* packet);

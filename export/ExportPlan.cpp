@@ -130,7 +130,7 @@ bool IsChannelKeyFrame(RecordingPeek& peek, int32_t position, int32_t channel, u
 {
     uint8_t header[kTavHeaderSize];
     if (!IsChannelVideoRecord(peek.records[static_cast<size_t>(position)], channel) || !peek.Header(position, header) ||
-        !TavIsVideo(header) || TavGetChannelNumber(header) != channel || !IsKeyFramePacket(header)) {
+        !TavIsVideo(header) || TavGetChannelNumber(header) != channel || !TavIsKeyFrame(header)) {
         return false;
     }
     *type = header[0];
@@ -266,7 +266,7 @@ void SplitIntoRuns(RecordingPeek& peek, const ExportRequest& request, const Expo
         if (request.toTime != kExportNoTime && PacketWallClock(header) > request.toTime) {
             break;
         }
-        if (header[0] == runs.back().videoType || !IsKeyFramePacket(header) ||
+        if (header[0] == runs.back().videoType || !TavIsKeyFrame(header) ||
             ExportVideoStream::CodecName(header[0]).empty()) {
             continue;
         }
@@ -302,10 +302,6 @@ int32_t OpenPeek(const RecordingSet& recordings, RecordingPeek* peek, std::strin
 
 }  // namespace
 
-bool IsKeyFramePacket(const uint8_t* packet)
-{
-    return TavIsJpeg(packet) || TavGetSequence(packet) == 0;
-}
 
 namespace {
 

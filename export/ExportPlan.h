@@ -37,6 +37,3 @@ int32_t PlanExports(const RecordingSet& recordings, const ExportRequest& request
 // The channels with video records, ascending. kExportOk, or kExportRecordingUnusable with
 // `message` set.
 int32_t VideoChannelsOf(const RecordingSet& recordings, std::vector<int32_t>* channels, std::string* message);
-
-// True for a packet that decodes on its own: a JPEG picture or a frame of sequence 0.
-bool IsKeyFramePacket(const uint8_t* packet);

@@ -95,7 +95,7 @@ int32_t TrackCopier::KeyFrameIn(uint8_t kind, const uint8_t* packet, int32_t len
     if (!InRange(*time)) {
         return -1;
     }
-    if (!IsKeyFramePacket(packet)) {
+    if (!TavIsKeyFrame(packet)) {
         return 0;
     }
     const uint8_t* data = nullptr;
@@ -169,7 +169,7 @@ int32_t TrackCopier::TakeVideo(const uint8_t* packet, int32_t length, int32_t po
     if (!InRange(time)) {
         return kTrackEnded;
     }
-    const bool key = IsKeyFramePacket(packet);
+    const bool key = TavIsKeyFrame(packet);
     if (!started && !key) {
         return kExportOk;   // the planned key frame was damaged: wait for the next one
     }

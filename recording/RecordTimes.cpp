@@ -155,7 +155,7 @@ int32_t RecordTimes::WalkForKeys(int32_t from, int32_t direction, const int32_t*
         if (reader.ReadHeaderAt(IndexRecordOffset(record), header) != 0) {
             return kMediaReadFailed;
         }
-        if (TavIsJpeg(header) || TavGetSequence(header) == 0) {
+        if (TavIsKeyFrame(header)) {
             keys[slot - channels] = at;
             --*unresolved;
         }

@@ -278,7 +278,7 @@ void ReadPartRecords(const SetPart& part, CoveredTimes& covered, PartRecords* re
             if (!kept) {
                 waitingForKey.insert(channel);
             } else if (IndexKindIsVideo(record.kind) && waitingForKey.count(channel) != 0) {
-                const bool key = header != nullptr && (TavIsJpeg(header) || TavGetSequence(header) == 0);
+                const bool key = header != nullptr && TavIsKeyFrame(header);
                 kept = key;
                 if (key) {
                     waitingForKey.erase(channel);

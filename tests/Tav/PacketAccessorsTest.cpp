@@ -35,6 +35,8 @@ TEST_P(PacketTypeTest, ClassifiesTypeAndSequenceByte)
     EXPECT_EQ(TavIsMpeg4(header), c.mpeg4);
     EXPECT_EQ(TavIsH264(header), c.h264);
     EXPECT_EQ(TavIsAudio(header), c.audio);
+    // Every JPEG decodes on its own, of the other codecs the first picture of a group.
+    EXPECT_EQ(TavIsKeyFrame(header), c.jpeg || c.sequence == 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PacketAccessors, NullPacketGivesZeroOrFalse)
 {
     EXPECT_FALSE(TavIsJpeg(nullptr));
+    EXPECT_FALSE(TavIsKeyFrame(nullptr));
     EXPECT_FALSE(TavIsVideo(nullptr));
     EXPECT_FALSE(TavIsMpeg4(nullptr));
     EXPECT_FALSE(TavIsH264(nullptr));

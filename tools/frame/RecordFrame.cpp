@@ -7,15 +7,6 @@
 #include "recording/MediaFileMng.h"
 #include "video/CameraFeed.h"
 
-namespace {
-
-bool IsKeyFrame(const uint8_t* packet)
-{
-    return TavIsJpeg(packet) || TavGetSequence(packet) == 0;
-}
-
-}  // namespace
-
 int32_t DecodeRecordFrame(MediaFileMng& manager, int32_t recordNumber, CameraFeed* view, RecordFrameInfo* info)
 {
     *info = RecordFrameInfo{};
@@ -58,7 +49,7 @@ int32_t DecodeRecordFrame(MediaFileMng& manager, int32_t recordNumber, CameraFee
             continue;
         }
         feed.push_back(position);
-        if (IsKeyFrame(packet.data())) {
+        if (TavIsKeyFrame(packet.data())) {
             info->keyRecord = position;
         }
     }
