@@ -36,8 +36,6 @@ void ScanLoader::Start(Scan scan, QObject* receiver, std::function<void()> done,
     progress.cancel.store(false);
     progress.done.store(0);
     progress.total.store(0);
-    code = 0;
-    ended = false;
     onDone = std::move(done);
     if (notices == nullptr && receiver != nullptr) {
         notices = new MessageWindow(
@@ -52,24 +50,31 @@ void ScanLoader::Start(Scan scan, QObject* receiver, std::function<void()> done,
     // Posting fails harmlessly once the receiver, and with it its message window, is gone.
     WindowHandle endNotice = notices != nullptr ? notices->Handle() : WindowHandle();
     running.store(true);
-    worker = std::thread([this, scan = std::move(scan), endNotice] {
-        code = scan(&progress);
-        const bool cancelled = progress.cancel.load();
-        running.store(false);
-        if (!cancelled && endNotice != nullptr) {
-            PostWindowMessage(endNotice, WM_SCAN_ENDED, 0, 0);
-        }
-    });
+    job = runner.Add(
+        [this, scan = std::move(scan)](JobProgress&) {
+            // The scan watches its own progress's cancel flag, which Stop raises.
+            const int32_t code = scan(&progress);
+            return progress.cancel.load() ? kJobCancelled : code;
+        },
+        [this, endNotice](int32_t, int32_t code) {
+            running.store(false);
+            if (code != kJobCancelled && endNotice != nullptr) {
+                PostWindowMessage(endNotice, WM_SCAN_ENDED, 0, 0);
+            }
+        });
 }
 
 void ScanLoader::Stop()
 {
-    if (!worker.joinable()) {
+    if (job == 0) {
         return;
     }
     progress.cancel.store(true);
-    worker.join();
-    ended = false;   // a stopped scan's result is not to be used
+    runner.Cancel(job);
+    runner.WaitIdle();
+    runner.Forget(job);   // a stopped scan's result is not to be used
+    job = 0;
+    running.store(false);
     if (ticker != nullptr) {
         ticker->stop();
     }
@@ -77,18 +82,17 @@ void ScanLoader::Stop()
 
 bool ScanLoader::TakeResult(int32_t* result)
 {
-    if (running.load()) {
-        return false;   // a newer scan is under way; its own notice will come
+    if (running.load() || job == 0) {
+        return false;   // a newer scan is under way (its own notice will come), or none ended
     }
-    if (worker.joinable()) {
-        worker.join();   // the scan is over: the thread is only posting its notice
-        ended = !progress.cancel.load();
-    }
+    JobStatus status;
+    const bool ended = runner.Status(job, &status) &&
+                       (status.state == JobState::kDone || status.state == JobState::kFailed);
     if (!ended) {
         return false;
     }
-    ended = false;
-    *result = code;
+    runner.Forget(job);   // taken once
+    *result = status.code;
     return true;
 }
 

@@ -1,6 +1,6 @@
-// Runs a scan of a whole recording (the timeline's footage summary, the event index) on a thread
-// of its own, so that opening a recording never waits for it, and tells a window on the
-// user-interface thread when it has ended.
+// Runs a scan of a whole recording (the timeline's footage summary, the event index) as a job of
+// the core's job runner, so that opening a recording never waits for it, and tells a window on
+// the user-interface thread when it has ended.
 #pragma once
 
 #include <QObject>
@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 
+#include "playback/JobRunner.h"
 #include "recording/ScanProgress.h"
 #include "ui/WindowHandle.h"
 
@@ -58,14 +58,13 @@ public:
     bool Building() const { return running.load(); }
 
 private:
-    std::thread worker;
+    JobRunner runner{1};
+    int32_t job = 0;             // the scan's job; 0: none
     ScanProgress progress;
     QTimer* ticker = nullptr;    // the receiver's child
     // The scan's notice of its end reaches the receiver's thread through the window messages
     // every thread of the program uses: a child of the receiver, gone with it.
     MessageWindow* notices = nullptr;
     std::function<void()> onDone;   // user-interface thread only
-    int32_t code = 0;            // written by the worker before `running` falls
-    bool ended = false;          // user-interface thread: a result waits to be taken
     std::atomic<bool> running{false};
 };
