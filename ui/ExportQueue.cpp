@@ -32,10 +32,7 @@ ExportQueue::ExportQueue(QObject* parent) : QObject(parent)
 ExportQueue::~ExportQueue()
 {
     // Nothing is left half-written when the queue goes.
-    cancel = true;
-    if (worker.joinable()) {
-        worker.join();
-    }
+    runner.Shutdown();
 }
 
 int32_t ExportQueue::Add(const ExportRequest& request, const std::string& title)
@@ -85,7 +82,7 @@ void ExportQueue::Cancel(int32_t id)
         return;
     }
     if (job->state == ExportJobState::kRunning) {
-        cancel = true;   // it ends as cancelled on a tick soon
+        runner.Cancel(runnerJob);   // it ends as cancelled on a tick soon
     } else if (job->state == ExportJobState::kQueued) {
         job->state = ExportJobState::kCancelled;
         job->code = kExportCanceled;
@@ -105,8 +102,8 @@ void ExportQueue::CancelAll()
         }
     }
     if (runningId != 0) {
-        cancel = true;
-        worker.join();
+        runner.CancelAll();
+        runner.WaitIdle();
         EndRunning();
     }
     ticker->stop();
@@ -131,24 +128,22 @@ void ExportQueue::StartNext()
     }
     next->state = ExportJobState::kRunning;
     runningId = next->id;
-    cancel = false;
-    finished = false;
-    progressDone = 0;
-    progressTotal = 0;
-    progressStage = 0;
-    worker = std::thread([this, request = next->request] {
+    // What a job cancelled before it began leaves.
+    workerCode = kExportCanceled;
+    workerResult = ExportResult{};
+    runnerJob = runner.Add([this, request = next->request](JobProgress& progress) {
         ExportResult result;
         const int32_t code = ExportChannel(
             request,
-            [this](const ExportProgress& report) {
-                progressStage = static_cast<int32_t>(report.stage);
-                progressTotal = report.total;
-                progressDone = report.done;
+            [&progress](const ExportProgress& report) {
+                progress.stage = static_cast<int32_t>(report.stage);
+                progress.total = report.total;
+                progress.done = report.done;
             },
-            &cancel, &result);
+            &progress.cancel, &result);
         workerCode = code;
         workerResult = std::move(result);
-        finished = true;
+        return code == kExportCanceled ? kJobCancelled : code;
     });
     ticker->start();
 }
@@ -156,15 +151,16 @@ void ExportQueue::StartNext()
 void ExportQueue::OnTick()
 {
     ExportJob* running = FindJob(runningId);
-    if (running == nullptr) {
+    JobStatus status;
+    if (running == nullptr || !runner.Status(runnerJob, &status)) {
         ticker->stop();
         return;
     }
-    running->stage = static_cast<ExportStage>(progressStage.load());
-    running->total = progressTotal.load();
-    running->done = progressDone.load();
-    if (finished.load()) {
-        worker.join();
+    running->stage = static_cast<ExportStage>(status.stage);
+    running->total = status.total;
+    running->done = status.done;
+    if (status.state != JobState::kQueued && status.state != JobState::kRunning) {
+        runner.WaitIdle();   // the job's thread is only telling of its end
         EndRunning();
         StartNext();
     }
@@ -175,6 +171,8 @@ void ExportQueue::EndRunning()
 {
     ExportJob* running = FindJob(runningId);
     runningId = 0;
+    runner.Forget(runnerJob);
+    runnerJob = 0;
     if (running == nullptr) {
         return;
     }

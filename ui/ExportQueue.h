@@ -1,6 +1,6 @@
-// Exports waiting their turn: each request runs on one worker thread after the one before it, so
-// several can be asked for at once while playback goes on. The window's thread polls the worker
-// (no call crosses threads but through atomics), and hears of every change through `changed`.
+// Exports waiting their turn: each request runs as a job of the core's job runner after the one
+// before it, so several can be asked for at once while playback goes on. The window's thread
+// polls the job's status, and hears of every change through `changed`.
 // A cancelled or failed export leaves nothing behind; one cancelled before its turn never starts.
 #pragma once
 
@@ -8,10 +8,10 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "export/ChannelExport.h"
+#include "playback/JobRunner.h"
 
 class QTimer;
 
@@ -64,13 +64,10 @@ private:
     std::vector<ExportJob> jobs;
     int32_t nextId = 1;
     int32_t runningId = 0;             // 0: none
-    std::thread worker;
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> finished{false};
-    std::atomic<int64_t> progressDone{0};
-    std::atomic<int64_t> progressTotal{0};
-    std::atomic<int32_t> progressStage{0};
-    int32_t workerCode = 0;            // written by the worker before `finished`
+    JobRunner runner{1};
+    int32_t runnerJob = 0;             // the running export's job
+    // Written by the job before it ends, read once the runner says it has ended.
+    int32_t workerCode = 0;
     ExportResult workerResult;
     QTimer* ticker = nullptr;
 };
