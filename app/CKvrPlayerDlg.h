@@ -243,7 +243,7 @@ private:
 
     DialogBaseUnits m_baseUnits{0, 0};
     std::string m_strTimelineMedia;   // the recording the timeline and the events were read from
-    int32_t m_lastEvent = -1;         // the event last gone to, for the next one at the same time
+    int32_t m_lastEvent = -1;         // the event last gone to: a key pressed before the views move goes on from it
     int64_t m_lastEventFrom = -1;     // the instant shown when it was asked for
     MessageWindow* m_pMessageWindow = nullptr;
     WindowHandle m_hWnd;

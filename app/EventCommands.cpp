@@ -13,6 +13,7 @@
 #include "ui/Dialogs.h"
 #include "ui/EventsPanel.h"
 #include "ui/TimelineStrip.h"
+#include "video/EventFilter.h"
 
 namespace {
 
@@ -88,7 +89,8 @@ void CKvrPlayerDlg::OnAdjacentEvent(int32_t direction, bool selectedCamera)
     if (m_bOpened == 0 || handler == nullptr || index == nullptr) {
         return;
     }
-    int32_t channel = -1;
+    // The panel's filter while it is shown: the keys stop where its list does.
+    EventFilter filter = m_bEventsShown ? m_events->Filter() : EventFilter();
     if (selectedCamera) {
         const int32_t view = CommandViewIndex();
         const std::vector<int32_t>& cameras = m_events->Cameras();
@@ -96,26 +98,19 @@ void CKvrPlayerDlg::OnAdjacentEvent(int32_t direction, bool selectedCamera)
             ShowWarningMessage(this, kSelectCamera);
             return;
         }
-        channel = cameras[static_cast<size_t>(view)];
-    }
-    const int64_t time = handler->shownTime.load();
-    int32_t event = -1;
-    const auto count = static_cast<int32_t>(index->events.size());
-    // Standing on the event last gone to, or still on the way there (a key pressed again before
-    // the views have moved): the events come in the index's order, those that begin at the same
-    // instant one after another.
-    const bool fromLast = m_lastEvent >= 0 && m_lastEvent < count &&
-                          (index->events[static_cast<size_t>(m_lastEvent)].first == time || m_lastEventFrom == time);
-    if (fromLast) {
-        for (int32_t i = m_lastEvent + direction; i >= 0 && i < count; i += direction) {
-            if (channel < 0 || index->events[static_cast<size_t>(i)].channelNumber == channel) {
-                event = i;
-                break;
-            }
+        const int32_t channel = cameras[static_cast<size_t>(view)];
+        if (filter.channelNumber >= 0 && filter.channelNumber != channel) {
+            return;   // the filter keeps to another camera
         }
-    } else {
-        event = AdjacentEvent(*index, time, direction, channel);
+        filter.channelNumber = channel;
     }
+    // From the instant shown; from the last stop while the views are still on their way there (a
+    // key pressed again before they have moved).
+    int64_t from = handler->shownTime.load();
+    if (m_lastEvent >= 0 && m_lastEvent < static_cast<int32_t>(index->events.size()) && m_lastEventFrom == from) {
+        from = index->events[static_cast<size_t>(m_lastEvent)].first;
+    }
+    const int32_t event = AdjacentEvent(*index, from, direction, filter);
     if (event >= 0) {
         SeekToEvent(event);
     }

@@ -1,6 +1,5 @@
 #include "app/GoToTimeDialog.h"
 
-#include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,41 +24,54 @@ bool AskGoToTime(QWidget* parent, const std::string& caption, int64_t* hundredth
     if (installedResponder != nullptr) {
         return installedResponder->OnGoToTime(caption, hundredths);
     }
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("GoToTime"));
-    dialog.setWindowTitle(QStringLiteral("Go to Time"));
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QStringLiteral("Date and time (as the captions show it):"), &dialog));
+    GoToTimeDialog dialog(parent, caption);
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    *hundredths = dialog.chosen;
+    return true;
+}
+
+GoToTimeDialog::GoToTimeDialog(QWidget* parent, const std::string& caption)
+    : QDialog(parent), shownDay(CaptionWallClock(caption.c_str()))
+{
+    setObjectName(QStringLiteral("GoToTime"));
+    setWindowTitle(QStringLiteral("Go to Time"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Date and time (as the captions show it):"), this));
     // A plain field: people type or paste the caption's text, an ISO date or a time of day.
-    auto* edit = new QLineEdit(QString::fromStdString(caption), &dialog);
+    edit = new QLineEdit(QString::fromStdString(caption), this);
     edit->setObjectName(QStringLiteral("GoToTimeText"));
     edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("Mar 05,2010 14:07:40.000")) * 3 / 2);
     layout->addWidget(edit);
-    auto* message = new QLabel(&dialog);
+    message = new QLabel(this);
     message->setObjectName(QStringLiteral("GoToTimeMessage"));
     message->setWordWrap(true);
     message->hide();
     layout->addWidget(message);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    const int64_t shownDay = CaptionWallClock(caption.c_str());
-    int64_t chosen = -1;
-    // OK closes the dialog only on a time it can read; anything else is said in the dialog.
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        if (ParseTypedTime(edit->text().toUtf8().constData(), shownDay, &chosen) == 0) {
-            dialog.accept();
-            return;
-        }
-        message->setText(QStringLiteral("\"%1\" cannot be read as a time. %2")
-                             .arg(edit->text().trimmed(), QString::fromLatin1(kTypedTimeForms)));
-        message->show();
-        edit->setFocus();
-        edit->selectAll();
-    });
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { TakeText(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted) {
-        return false;
+}
+
+void GoToTimeDialog::TakeText()
+{
+    if (ParseTypedTime(edit->text().toUtf8().constData(), shownDay, &chosen) == 0) {
+        accept();
+        return;
     }
-    *hundredths = chosen;
-    return true;
+    message->setText(QStringLiteral("\"%1\" cannot be read as a time. %2")
+                         .arg(edit->text().trimmed(), QString::fromLatin1(kTypedTimeForms)));
+    message->show();
+    // The window's layout does not give a wrapped text the lines it needs by itself: the dialog
+    // grows to them at its width.
+    layout()->activate();
+    const int needed = heightForWidth(width());
+    if (needed > height()) {
+        setMinimumHeight(needed);
+        resize(width(), needed);
+    }
+    edit->setFocus();
+    edit->selectAll();
 }

@@ -1,4 +1,4 @@
-// Commands beside the dialog's buttons: exact single steps, going to a time, the keyboard, the
+// Commands beside the dialog's buttons: exact single steps, the keyboard, the
 // buttons' tooltips, the position slider's time tooltip and recordings dropped on the window.
 // Like the buttons, they only write settings and wake the playback thread: every decode runs
 // there.
@@ -22,7 +22,6 @@
 #include <initializer_list>
 
 #include "app/CKvrPlayerDlg.h"
-#include "app/GoToTimeDialog.h"
 #include "app/SpeedList.h"
 #include "playback/PlaybackEngine.h"
 #include "playback/QelSmartControlThread.h"
@@ -114,7 +113,7 @@ void CKvrPlayerDlg::SetUpNavigation()
 
     const std::pair<QWidget*, const char*> tips[] = {
         {m_btnReverse, "Play backwards"},
-        {m_btnStepBack, "Step back to the previous key frame (Left)\nExact step back: , or Shift+Left"},
+        {m_btnStepBack, "Step back (Left)\nExact step back: , or Shift+Left"},
         {m_btnPause, "Pause (Space: play or pause)"},
         {m_btnStepForward, "Step forward (Right)\nExact step forward: . or Shift+Right"},
         {m_btnPlay, "Play (Space: play or pause)"},
@@ -182,12 +181,8 @@ void CKvrPlayerDlg::OnExactStep(int32_t direction)
     if (m_bOpened == 0 || handler == nullptr) {
         return;
     }
-    const int32_t view = CommandViewIndex();
-    if (view < 0) {
-        ShowWarningMessage(this, kSelectCamera);
-        return;
-    }
-    handler->RequestExactStep(view, direction);
+    // No view selected: the whole grid steps to the next picture of any camera.
+    handler->RequestExactStep(CommandViewIndex(), direction);
     m_pPlaybackEngine->controlThread->ResumeThread();
 }
 
@@ -204,50 +199,6 @@ void CKvrPlayerDlg::OnZoomView(double step)
     } else {
         camera->ResetZoom();
     }
-}
-
-void CKvrPlayerDlg::OnGoToTime()
-{
-    if (m_bOpened == 0) {
-        return;
-    }
-    const int32_t view = CommandViewIndex();
-    CCamera* camera = view >= 0 ? m_wndCameraWindow.View(view) : nullptr;
-    std::string caption = camera != nullptr ? camera->feed.Caption() : std::string();
-    // A marked range offers its start.
-    int64_t from = 0;
-    int64_t to = 0;
-    if (MarkedRange(&from, &to)) {
-        char text[kCaptionCapacity] = {};
-        FormatWallClockCaption(from, text, sizeof text);
-        caption = text;
-    }
-    int64_t hundredths = 0;
-    if (AskGoToTime(this, caption, &hundredths)) {
-        GoToTime(hundredths);
-    }
-}
-
-void CKvrPlayerDlg::GoToTime(int64_t hundredths, bool exact)
-{
-    QelSmartHandler* handler = HandlerOf(m_pPlaybackEngine);
-    if (m_bOpened == 0 || handler == nullptr) {
-        return;
-    }
-    // Own read-only handles: the playback thread's reads are not disturbed.
-    RecordTimes times;
-    int32_t position = kTimeNoRecord;
-    if (OpenRecordTimes(&times) != 0 || times.FindRecordAtOrBefore(hundredths, &position) != 0) {
-        return;
-    }
-    // A time before the recording goes to its start.
-    if (position == kTimeNoRecord) {
-        handler->RequestSyncSeek(0, -1, exact);
-    } else {
-        handler->RequestSyncSeek(position, hundredths, exact);
-    }
-    m_wndCameraWindow.ResetOverlays();
-    m_pPlaybackEngine->controlThread->ResumeThread();
 }
 
 void CKvrPlayerDlg::OnTogglePlay()

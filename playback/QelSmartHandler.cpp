@@ -1,6 +1,7 @@
 #include "playback/QelSmartHandler.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <new>
 
@@ -15,11 +16,8 @@
 namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
-
-bool IsKeyFrame(const uint8_t* packet)
-{
-    return TavIsJpeg(packet) || TavGetSequence(packet) == 0;
-}
+// How many records after a view's picture the next one of its channel is looked for, to decode on.
+constexpr int32_t kNextPictureReach = 1024;
 
 }  // namespace
 
@@ -44,6 +42,11 @@ int32_t QelSmartHandler::Run(QelSmartControlThread* control)
     readCount.store(0, kRelaxed);
     playingBehind.store(0, kRelaxed);
     std::fill(std::begin(shownRecords), std::end(shownRecords), -1);
+    std::fill(std::begin(shownTimes), std::end(shownTimes), -1);
+    std::fill(std::begin(shownSequences), std::end(shownSequences), -1);
+    std::fill(std::begin(shownAhead), std::end(shownAhead), false);
+    std::fill(std::begin(viewDimmed), std::end(viewDimmed), false);
+    dimCheckedAt = -1;
     lastStepView = nullptr;
     {
         std::lock_guard<std::mutex> guard(navigationLock);
@@ -84,10 +87,14 @@ int32_t QelSmartHandler::Run(QelSmartControlThread* control)
                 readCount.store(readCount.load(kRelaxed) + 1, kRelaxed);
                 // A seek's own read comes back to the record of the instant it has shown: the
                 // instant stands.
-                if (const int64_t time = PacketWallClock(packetBuffer); time >= 0 && mode != kPlaySeek) {
+                const int64_t time = PacketWallClock(packetBuffer);
+                if (time >= 0 && mode != kPlaySeek) {
                     shownTime.store(time, kRelaxed);
                 }
-                Deliver(mode, speedIndex.load(kRelaxed));
+                Deliver(mode, speedIndex.load(kRelaxed), time);
+                if (mode == kPlayForward || mode == kPlayBackward) {
+                    KeepViewsOnInstant(mode);
+                }
             }
             if (result == kMediaNoMoreData) {
                 control->SuspendThread();
@@ -125,15 +132,16 @@ void QelSmartHandler::DropQueuedPictures()
     if (decodePool != nullptr && decodePool->DropQueued() > 0) {
         // Some view was handed a picture it will not show: none is taken to show what it was handed.
         std::fill(std::begin(shownRecords), std::end(shownRecords), -1);
+        std::fill(std::begin(shownSequences), std::end(shownSequences), -1);
     }
 }
 
-void QelSmartHandler::Deliver(int32_t mode, int32_t speed)
+void QelSmartHandler::Deliver(int32_t mode, int32_t speed, int64_t time)
 {
     const uint8_t kind = mediaFileMng.record.kind;
     bool deliver = false;
     if (IndexKindIsVideo(kind)) {
-        deliver = mode == kPlayForward || IsKeyFrame(packetBuffer);
+        deliver = mode == kPlayForward || TavIsKeyFrame(packetBuffer);
     } else if (IndexKindIsAudio(kind)) {
         deliver = speed == 3 && mode == kPlayForward && stepMode.load(kRelaxed) == 0;
     }
@@ -141,17 +149,134 @@ void QelSmartHandler::Deliver(int32_t mode, int32_t speed)
         return;
     }
     const int32_t channelNumber = TavGetChannelNumber(packetBuffer);
+    const uint32_t length = TavGetTotalLength(packetBuffer);
+    const int32_t position = IndexKindIsVideo(kind) ? ChannelPosition(channelNumber) : -1;
+    if (position >= 0) {
+        // The record read (the record counter is no record number once a seek has set it). Reading
+        // on, a view shown it ahead of the read is not handed it again: its decoder would decode the
+        // picture twice.
+        const int32_t record = mediaFileMng.lastRecord;
+        if (mode != kPlaySeek && shownRecords[position] == record && shownAhead[position]) {
+            return;
+        }
+        // Nor, stepping, is a picture that does not follow the one its decoder stands at: the view
+        // would drop it; the step shows it exactly instead.
+        if (stepMode.load(kRelaxed) != 0 && shownRecords[position] != record && !TavIsKeyFrame(packetBuffer) &&
+            TavGetSequence(packetBuffer) != shownSequences[position] + 1) {
+            return;
+        }
+        HandOver(position, record, time, packetBuffer, length, false);
+        return;
+    }
     const ChannelHandler handler = lcid2Callback->Lookup(channelNumber);
     if (handler.callback != nullptr) {
-        if (IndexKindIsVideo(kind)) {
-            const int32_t position = ChannelPosition(channelNumber);
-            if (position >= 0) {
-                // The record read (the record counter is no record number once a seek has set it).
-                shownRecords[position] = mediaFileMng.lastRecord;
-            }
-        }
-        handler.callback(handler.context, kChannelPacketMessage, packetBuffer, TavGetTotalLength(packetBuffer));
+        handler.callback(handler.context, kChannelPacketMessage, packetBuffer, length);
     }
+}
+
+void QelSmartHandler::HandOver(int32_t position, int32_t record, int64_t time, const uint8_t* packet,
+                               uint32_t length, bool ahead)
+{
+    const ChannelHandler handler =
+        lcid2Callback != nullptr ? lcid2Callback->Lookup(mediaFileMng.channels[position]) : ChannelHandler{};
+    if (handler.callback == nullptr) {
+        return;
+    }
+    shownRecords[position] = record;
+    shownTimes[position] = time;
+    shownSequences[position] = TavGetSequence(packet);
+    shownAhead[position] = ahead;
+    viewDimmed[position] = false;   // a view draws its next picture plainly
+    handler.callback(handler.context, kChannelPacketMessage, packet, length);
+}
+
+void QelSmartHandler::KeepViewsOnInstant(int32_t mode)
+{
+    const int32_t record = mediaFileMng.lastRecord;
+    const int64_t instant = shownTime.load(kRelaxed);
+    if (stepMode.load(kRelaxed) != 0) {
+        FollowInstant(record, instant);
+        return;
+    }
+    if (mode == kPlayBackward) {
+        LookBehind(record, instant);
+    }
+    // Playing, the dimming is looked at again once the instant has moved a little, not per packet.
+    if (instant >= 0 && std::llabs(instant - dimCheckedAt) >= kDimCheckHundredths) {
+        ApplyDimming(instant, false);
+    }
+}
+
+void QelSmartHandler::LookBehind(int32_t record, int64_t instant)
+{
+    if (instant < 0) {
+        return;
+    }
+    const int32_t count = mediaFileMng.channelCount;
+    bool any = false;
+    for (int32_t i = 0; i < count; ++i) {
+        lagging[i] = shownTimes[i] > instant;
+        any = any || lagging[i];
+    }
+    if (!any) {
+        return;
+    }
+    if (FindKeyFramesAtOrBefore(mediaFileMng, record, mediaFileMng.channels, lagging, count, keyFrames) == 0) {
+        for (int32_t i = 0; i < count; ++i) {
+            const KeyFrameAt& key = keyFrames[i];
+            if (!lagging[i]) {
+                continue;
+            }
+            if (key.record < 0 || key.record == shownRecords[i]) {
+                // Nothing earlier to show (dimmed as having no picture), or a recording whose times
+                // run backwards here: not looked for again at every read.
+                shownTimes[i] = key.record < 0 ? -1 : instant;
+                continue;
+            }
+            const int32_t length = mediaFileMng.ReadPacketIn(key.part, key.offset, packetBuffer);
+            if (length <= 0) {
+                shownTimes[i] = -1;
+                continue;
+            }
+            // Not counted here: the read counts the record when it comes to it.
+            HandOver(i, key.record, PacketWallClock(packetBuffer), packetBuffer, static_cast<uint32_t>(length), true);
+        }
+    }
+    // The read stands at its record again (counted once), its packet in the buffer for the pacing.
+    mediaFileMng.ReadAt(record, packetBuffer);
+}
+
+void QelSmartHandler::ApplyDimming(int64_t instant, bool all)
+{
+    dimCheckedAt = instant;
+    if (stepViews == nullptr) {
+        return;
+    }
+    for (int32_t i = 0; i < mediaFileMng.channelCount; ++i) {
+        const bool dim = instant >= 0 && (shownTimes[i] < 0 || instant - shownTimes[i] > kSeekDimHundredths);
+        if (!all && dim == viewDimmed[i]) {
+            continue;
+        }
+        viewDimmed[i] = dim;
+        // The view only notes it and asks its own thread to repaint.
+        if (StepView* view = stepViews->StepViewAt(i)) {
+            view->ShowDimmed(dim);
+        }
+    }
+}
+
+void QelSmartHandler::FollowInstant(int32_t record, int64_t instant)
+{
+    if (stepViews == nullptr) {
+        return;   // no view to show a picture exactly on
+    }
+    // The pictures handed over before are shown first: the views that follow decode on this thread.
+    if (decodePool != nullptr) {
+        decodePool->WaitIdle();
+    }
+    ShowViewsAt(instant >= 0 ? LastRecordOfInstant(record, instant) : record, instant, true);
+    // Where the step stands (its record counted once): steps and play go on from there.
+    mediaFileMng.ReadAt(record, packetBuffer);
 }
 
 int32_t QelSmartHandler::ChannelPosition(int32_t channelNumber) const
@@ -164,7 +289,8 @@ int32_t QelSmartHandler::ChannelPosition(int32_t channelNumber) const
 void QelSmartHandler::RequestExactStep(int32_t viewIndex, int32_t direction)
 {
     std::lock_guard<std::mutex> guard(navigationLock);
-    navigation.viewIndex = std::max(viewIndex, 0);
+    navigation.kind = viewIndex >= 0 ? Navigation::kViewStep : Navigation::kGridStep;
+    navigation.viewIndex = viewIndex;
     navigation.direction = direction < 0 ? -1 : 1;
     navigationPending = true;
     stepMode.store(1, kRelaxed);
@@ -174,6 +300,7 @@ void QelSmartHandler::RequestExactStep(int32_t viewIndex, int32_t direction)
 void QelSmartHandler::RequestSyncSeek(int32_t position, int64_t instant, bool exact)
 {
     std::lock_guard<std::mutex> guard(navigationLock);
+    navigation.kind = Navigation::kSeek;
     navigation.viewIndex = -1;
     navigation.direction = 0;
     navigation.position = position;
@@ -196,8 +323,10 @@ int32_t QelSmartHandler::Navigate(int32_t previousResult)
         navigationPending = false;
     }
     DropQueuedPictures();   // the views decode on this thread now
-    const bool step = request.viewIndex >= 0;
-    const int32_t result = step ? ExactStep(request) : SyncSeek(request);
+    const bool step = request.kind != Navigation::kSeek;
+    const int32_t result = request.kind == Navigation::kViewStep   ? ExactStep(request)
+                           : request.kind == Navigation::kGridStep ? GridStep(request)
+                                                                   : SyncSeek(request);
     std::lock_guard<std::mutex> guard(navigationLock);
     if (!navigationPending) {
         // Paused as the matching single step leaves it, unless a command has changed the mode since.
@@ -240,9 +369,33 @@ int32_t QelSmartHandler::ExactStep(const NavigationRequest& request)
     const int32_t result = ShowExactRecord(view, request.viewIndex, target, true);
     if (result <= 0) {
         shownTime.store(before, kRelaxed);
+        viewDimmed[request.viewIndex] = false;
+        view->ShowDimmed(false);
+        return result;
     }
-    view->ShowDimmed(false);
+    // The other views follow to the picture's instant.
+    FollowInstant(target, time);
     return result;
+}
+
+int32_t QelSmartHandler::GridStep(const NavigationRequest& request)
+{
+    const int32_t from = currentIndex.load(kRelaxed);
+    int64_t instant = shownTime.load(kRelaxed);
+    if (instant < 0 && RecordWallClock(mediaFileMng, from, &instant) != 0) {
+        instant = -1;
+    }
+    int32_t target = -1;
+    const int32_t found = FindVideoRecordAcross(mediaFileMng, from, request.direction, instant, &target);
+    if (found != 0) {
+        // Nothing further that way: the views stay, the reading stands where it stood.
+        mediaFileMng.ReadAt(from, packetBuffer);
+        return found;
+    }
+    NavigationRequest seek;
+    seek.position = target;
+    seek.exact = true;
+    return SyncSeek(seek);
 }
 
 int32_t QelSmartHandler::ShowExactRecord(StepView* view, int32_t viewIndex, int32_t target, bool keep)
@@ -261,6 +414,9 @@ int32_t QelSmartHandler::ShowExactRecord(StepView* view, int32_t viewIndex, int3
     }
     readCount.store(readCount.load(kRelaxed) + 1, kRelaxed);
     shownRecords[viewIndex] = target;
+    shownTimes[viewIndex] = PacketWallClock(packetBuffer);
+    shownSequences[viewIndex] = TavGetSequence(packetBuffer);
+    shownAhead[viewIndex] = true;
     view->BeginStep();
     if (view->ShowHeld(target, packetBuffer, static_cast<uint32_t>(result))) {
         view->EndStep();
@@ -341,54 +497,9 @@ int32_t QelSmartHandler::SyncSeek(const NavigationRequest& request)
     }
     // Set before any picture is shown: the views report it as the position.
     currentIndex.store(position, kRelaxed);
-    const int32_t channelCount = mediaFileMng.channelCount;
-    int32_t walked = FindChannelsAtOrBefore(mediaFileMng, position, mediaFileMng.channels, channelCount, seekRecords);
-    if (walked != 0) {
-        return walked;
-    }
-    for (int32_t i = 0; i < channelCount; ++i) {
-        if (NavigationOvertaken()) {
-            return kMediaNoMoreData;
-        }
-        StepView* view = stepViews != nullptr ? stepViews->StepViewAt(i) : nullptr;
-        int32_t shown = seekRecords[i];
-        if (shown >= 0 && !request.exact &&
-            CollectGroupRecords(mediaFileMng, shown, mediaFileMng.channels[i], &group) == 0) {
-            shown = group.records[0];   // while dragging: the key frame of the group
-        }
-        int32_t result = shown >= 0 ? 1 : kMediaNoMoreData;
-        if (shown >= 0 && shown == shownRecords[i]) {
-            // The view shows that picture already (a drag within one group): nothing to decode.
-        } else if (shown >= 0 && request.exact && view != nullptr) {
-            // Pictures on the way are not kept: a step that follows decodes its group afresh, while
-            // keeping them would take and give back the memory of a group for every view.
-            result = ShowExactRecord(view, i, shown, false);
-        } else if (shown >= 0) {
-            // Delivered as a plain seek delivers a key frame.
-            result = mediaFileMng.ReadAt(shown, packetBuffer);
-            if (result > 0) {
-                readCount.store(readCount.load(kRelaxed) + 1, kRelaxed);
-                Deliver(kPlaySeek, speedIndex.load(kRelaxed));
-            }
-        }
-        if (result < 0 && result != kMediaNoMoreData) {
-            return result;
-        }
-        // The picture's own time, from its header.
-        int64_t shownTime = -1;
-        if (result <= 0 || RecordWallClock(mediaFileMng, shown, &shownTime) != 0) {
-            shownTime = -1;
-        }
-        seekDimmed[i] = instant >= 0 && (shownTime < 0 || instant - shownTime > kSeekDimHundredths);
-    }
-    // Key frames decode on the pool, every view at once; each is dimmed or not once it shows.
-    if (decodePool != nullptr) {
-        decodePool->WaitIdle();
-    }
-    for (int32_t i = 0; i < channelCount; ++i) {
-        if (StepView* view = stepViews != nullptr ? stepViews->StepViewAt(i) : nullptr) {
-            view->ShowDimmed(seekDimmed[i]);
-        }
+    const int32_t shown = ShowViewsAt(position, instant, request.exact);
+    if (shown != 0) {
+        return shown;
     }
     // The instant's last record read last: play goes on from there on every view.
     const int32_t result = mediaFileMng.ReadAt(position, packetBuffer);
@@ -400,6 +511,74 @@ int32_t QelSmartHandler::SyncSeek(const NavigationRequest& request)
         stepViews->ShowPosition(position);
     }
     return result > 0 ? result : kMediaNoMoreData;
+}
+
+int32_t QelSmartHandler::ShowViewsAt(int32_t last, int64_t instant, bool exact)
+{
+    const int32_t channelCount = mediaFileMng.channelCount;
+    const int32_t walked = FindChannelsAtOrBefore(mediaFileMng, last, mediaFileMng.channels, channelCount, seekRecords);
+    if (walked != 0) {
+        return walked;
+    }
+    for (int32_t i = 0; i < channelCount; ++i) {
+        if (NavigationOvertaken()) {
+            return kMediaNoMoreData;
+        }
+        StepView* view = stepViews != nullptr ? stepViews->StepViewAt(i) : nullptr;
+        int32_t shown = seekRecords[i];
+        if (shown >= 0 && !exact && CollectGroupRecords(mediaFileMng, shown, mediaFileMng.channels[i], &group) == 0) {
+            shown = group.records[0];   // while dragging: the key frame of the group
+        }
+        int32_t result = shown >= 0 ? 1 : kMediaNoMoreData;
+        if (shown >= 0 && shown == shownRecords[i]) {
+            // The view shows that picture already (a drag within one group): nothing to decode.
+        } else if (shown >= 0 && exact && view != nullptr && HandOverInOrder(i, shown)) {
+            // The next picture of the view's group (a step forwards): decoded on from where it stands.
+        } else if (shown >= 0 && exact && view != nullptr) {
+            // Pictures on the way are not kept: a step that follows decodes its group afresh, while
+            // keeping them would take and give back the memory of a group for every view.
+            result = ShowExactRecord(view, i, shown, false);
+        } else if (shown >= 0) {
+            // Delivered as a plain seek delivers a key frame.
+            result = mediaFileMng.ReadAt(shown, packetBuffer);
+            if (result > 0) {
+                readCount.store(readCount.load(kRelaxed) + 1, kRelaxed);
+                Deliver(kPlaySeek, speedIndex.load(kRelaxed), PacketWallClock(packetBuffer));
+            }
+        }
+        if (result < 0 && result != kMediaNoMoreData) {
+            return result;
+        }
+        if (result <= 0) {
+            shownTimes[i] = -1;   // no picture at or before the instant: dimmed
+        }
+    }
+    // Key frames decode on the pool, every view at once; each is dimmed or not once it shows.
+    if (decodePool != nullptr) {
+        decodePool->WaitIdle();
+    }
+    ApplyDimming(instant, true);
+    return 0;
+}
+
+bool QelSmartHandler::HandOverInOrder(int32_t position, int32_t record)
+{
+    const int32_t from = shownRecords[position];
+    if (from < 0 || record <= from || record - from > kNextPictureReach) {
+        return false;
+    }
+    // A picture of a later group may carry the same sequence number: only the very next one will do.
+    int32_t next = -1;
+    if (FindChannelVideoRecord(mediaFileMng, from, 1, mediaFileMng.channels[position], &next) != 0 || next != record) {
+        return false;
+    }
+    const int32_t length = mediaFileMng.ReadAt(record, packetBuffer);
+    if (length <= 0 || (!TavIsKeyFrame(packetBuffer) && TavGetSequence(packetBuffer) != shownSequences[position] + 1)) {
+        return false;
+    }
+    readCount.store(readCount.load(kRelaxed) + 1, kRelaxed);
+    HandOver(position, record, PacketWallClock(packetBuffer), packetBuffer, static_cast<uint32_t>(length), true);
+    return true;
 }
 
 void QelSmartHandler::PaceFrame(PaceClock& clock, int32_t speed, bool backwards)

@@ -26,9 +26,11 @@ constexpr int32_t kPlaySeek = 3;
 // A request handed over by the user-interface thread (an exact step, or a synchronised seek of
 // every view); performed once, then the loop pauses as after a single step.
 constexpr int32_t kPlayNavigate = 4;
-// A view whose picture lies further than this before the instant a seek shows (hundredths of a
-// second) is drawn dimmed, and so is one with no picture at or before it.
+// A view whose picture lies further than this before the instant shown (hundredths of a second),
+// after a seek or while playing, is drawn dimmed, and so is one with no picture at or before it.
 constexpr int64_t kSeekDimHundredths = 200;
+// While playing, the views' dimming is looked at again once the instant has moved this far.
+constexpr int64_t kDimCheckHundredths = 10;
 // How many records after the seek's record a synchronised seek still takes as the same instant.
 constexpr int32_t kSameInstantRecords = 256;
 constexpr uint32_t kPacketBufferSize = kMediaReadCapacity;
@@ -60,7 +62,8 @@ public:
     ChannelCallback endCallback = nullptr;
     void* endContext = nullptr;
 
-    // Packets read since the loop began, whether delivered or not.
+    // Packets read since the loop began, whether delivered or not; a key frame shown ahead of reverse
+    // play's read is counted once, when the read comes to it.
     std::atomic<int64_t> readCount{0};
     // 1 while packets come later than the speed asks: decoding cannot keep up.
     std::atomic<int32_t> playingBehind{0};
@@ -78,8 +81,10 @@ public:
     StepViews* stepViews = nullptr;
 
     // User-interface thread: the picture of view `viewIndex`'s channel just before (direction -1) or
-    // after (1) the one it shows, decoded from the key frame before it. Writes the request and the
-    // step settings; the caller resumes the control thread.
+    // after (1) the one it shows, decoded from the key frame before it; the other views follow to
+    // its instant. `viewIndex` -1 steps the whole grid: the instant moves to the nearest picture of
+    // any camera before or after it, and every view shows its last picture at or before it. Both
+    // exact. Writes the request and the step settings; the caller resumes the control thread.
     void RequestExactStep(int32_t viewIndex, int32_t direction);
     // User-interface thread: every view to one instant, that of record `position` (`instant`: the
     // time in caption hundredths, or -1 to take the record's own). Each view shows its channel's
@@ -90,24 +95,54 @@ public:
     void RequestSyncSeek(int32_t position, int64_t instant, bool exact);
 
 private:
+    enum class Navigation { kSeek, kViewStep, kGridStep };
     struct NavigationRequest {
-        int32_t viewIndex = -1;      // exact step; -1: synchronised seek
+        Navigation kind = Navigation::kSeek;
+        int32_t viewIndex = -1;      // a view's exact step
         int32_t direction = 0;
         int32_t position = 0;        // the seek's record, instant and kind
         int64_t instant = -1;
         bool exact = false;
     };
 
-    void Deliver(int32_t mode, int32_t speed);
+    // Hands the packet read, of instant `time`, to its channel's view as `mode` and `speed` ask.
+    void Deliver(int32_t mode, int32_t speed, int64_t time);
+    // Hands `packet` (record `record`, instant `time`) to the view of the channel at `position`;
+    // `ahead`: out of the reading's order, ahead of the read that will come to it.
+    void HandOver(int32_t position, int32_t record, int64_t time, const uint8_t* packet, uint32_t length,
+                  bool ahead);
     void DropQueuedPictures();
     void NotifyEnd();
     // The pending request, then the settings a spec step leaves; the read result, as a read gives it.
     int32_t Navigate(int32_t previousResult);
     int32_t ExactStep(const NavigationRequest& request);
+    int32_t GridStep(const NavigationRequest& request);
     // Shows record `target` of the channel at `viewIndex` on `view`, decoded from its key frame;
     // with `keep`, the view keeps the pictures decoded on the way for the steps that follow.
     int32_t ShowExactRecord(StepView* view, int32_t viewIndex, int32_t target, bool keep);
     int32_t SyncSeek(const NavigationRequest& request);
+    // Every view to its channel's last picture at or before `instant` (-1: none known), whose last
+    // record is `last`: exactly, or (`exact` false) that picture's key frame; views that show it
+    // already are left alone; each is dimmed or not for the instant. Leaves the reading anywhere.
+    // 0, kMediaNoMoreData when overtaken, or a read's error.
+    int32_t ShowViewsAt(int32_t last, int64_t instant, bool exact);
+    // One clock for every view, after a read forwards or backwards: a step brings every view to the
+    // instant exactly, reverse play shows key frames at or before it, play dims views left behind.
+    void KeepViewsOnInstant(int32_t mode);
+    // Hands record `record` to the view of the channel at `position` as forward play would, when it
+    // is a key frame or the next picture of the group the view's decoder stands in; false otherwise.
+    bool HandOverInOrder(int32_t position, int32_t record);
+    // After a step to record `record` of `instant`: the views that show a picture later than the
+    // instant, or not its channel's last at or before it, follow exactly; the reading then stands
+    // at `record` again, so that steps and play go on from there.
+    void FollowInstant(int32_t record, int64_t instant);
+    // Reverse play at record `record` of `instant`: a view whose key frame lies after the instant
+    // shows its channel's key frame at or before it, ahead of the read; the read, coming to that
+    // key frame, does not hand it over again.
+    void LookBehind(int32_t record, int64_t instant);
+    // Dims the views whose picture lies more than kSeekDimHundredths before `instant` (or that have
+    // none) and undims the others; only those that change, unless `all`.
+    void ApplyDimming(int64_t instant, bool all);
     // A stop, or a newer request than the one being carried out: a seek over many views gives up
     // between two views rather than finish what nobody waits for.
     bool NavigationOvertaken();
@@ -122,8 +157,19 @@ private:
     // Playback thread: the record whose picture each channel's view was last handed (-1: none), by
     // position in the manager's sorted channel list; the group being decoded; the view last stepped.
     int32_t shownRecords[kMaxChannels] = {};
+    // The instant of the picture each view was last handed (-1: none), and whether it is dimmed.
+    int64_t shownTimes[kMaxChannels] = {};
+    // The sequence number of that picture (-1: unknown): a view's decoder takes a picture other than
+    // a key frame only as the next of its group.
+    int32_t shownSequences[kMaxChannels] = {};
+    // Whether that picture was shown ahead of the read (a step's or the reverse look-behind's): the
+    // read coming to it does not hand it over again.
+    bool shownAhead[kMaxChannels] = {};
+    bool viewDimmed[kMaxChannels] = {};
+    int64_t dimCheckedAt = -1;   // the instant the dimming was last looked at while playing
     int32_t seekRecords[kMaxChannels] = {};
-    bool seekDimmed[kMaxChannels] = {};
+    bool lagging[kMaxChannels] = {};
+    KeyFrameAt keyFrames[kMaxChannels] = {};
     GroupRecords group;
     StepView* lastStepView = nullptr;
 

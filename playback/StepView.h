@@ -25,8 +25,9 @@ public:
     virtual int32_t StepDecoderRecord(int32_t keyRecord) = 0;
     // Gives back the memory of the held pictures.
     virtual void DropHeld() = 0;
-    // Draws the picture dimmed (a seek's instant lies well after it) or plainly again; the next
-    // picture of normal play is drawn plainly.
+    // Draws the picture dimmed (the instant shown, after a seek or while playing, lies well after
+    // it) or plainly again; the next picture of normal play is drawn plainly. Called on the playback
+    // thread: the view only notes it and repaints on its own thread.
     virtual void ShowDimmed(bool dimmed) = 0;
 };
 

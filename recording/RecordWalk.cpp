@@ -14,14 +14,31 @@ int32_t ReadRecordAt(MediaFileMng& manager, int32_t position, IndexRecord* recor
     return manager.ReadRecordAt(position, record);
 }
 
-bool IsKeyFrameHeader(const uint8_t* header)
-{
-    return TavIsJpeg(header) || TavGetSequence(header) == 0;
-}
-
 int32_t ReadHeaderAt(MediaFileMng& manager, uint32_t offset, uint8_t* header)
 {
     return manager.ReadHeaderAt(offset, header);
+}
+
+// Visits the video records from `position` back, at most kSyncSearchRecords records, while `visit`
+// returns 1 (0 stops, a negative code fails the walk). 0, or the failure.
+template <typename Visit>
+int32_t WalkVideoRecordsBack(MediaFileMng& manager, int32_t position, Visit visit)
+{
+    const int32_t last = std::min(position, manager.RecordCount() - 1);
+    for (int32_t at = last; at >= 0 && last - at < kSyncSearchRecords; --at) {
+        IndexRecord record;
+        if (ReadRecordAt(manager, at, &record) != 0) {
+            return kMediaIndexFailed;
+        }
+        if (!IndexKindIsVideo(record.kind)) {
+            continue;
+        }
+        const int32_t result = visit(at, record);
+        if (result <= 0) {
+            return result;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -61,6 +78,38 @@ int32_t FindChannelVideoRecord(MediaFileMng& manager, int32_t from, int32_t dire
     return kMediaNoMoreData;
 }
 
+int32_t FindVideoRecordAcross(MediaFileMng& manager, int32_t from, int32_t direction, int64_t instant,
+                              int32_t* found)
+{
+    if (!manager.indexFile.IsOpen() || !manager.mediaFile.IsOpen()) {
+        return kMediaIndexFailed;
+    }
+    const int32_t count = manager.RecordCount();
+    for (int32_t position = from + direction;
+         position >= 0 && position < count && (position - from) * direction <= kSyncSearchRecords;
+         position += direction) {
+        IndexRecord record;
+        if (ReadRecordAt(manager, position, &record) != 0) {
+            return kMediaIndexFailed;
+        }
+        if (!IndexKindIsVideo(record.kind)) {
+            continue;
+        }
+        uint8_t header[sizeof(PacketHeader)];
+        const int32_t read = ReadHeaderAt(manager, IndexRecordOffset(record), header);
+        if (read != 0) {
+            return read;
+        }
+        // A picture without a time cannot be placed on either side: passed over.
+        const int64_t time = PacketWallClock(header);
+        if (time >= 0 && (direction > 0 ? time > instant : time < instant)) {
+            *found = position;
+            return 0;
+        }
+    }
+    return kMediaNoMoreData;
+}
+
 int32_t FindChannelsAtOrBefore(MediaFileMng& manager, int32_t position, const int32_t* channelNumbers, int32_t count,
                                int32_t* records)
 {
@@ -69,15 +118,10 @@ int32_t FindChannelsAtOrBefore(MediaFileMng& manager, int32_t position, const in
         return kMediaIndexFailed;
     }
     int32_t missing = count;
-    const int32_t last = std::min(position, manager.RecordCount() - 1);
-    for (int32_t at = last; at >= 0 && last - at < kSyncSearchRecords && missing > 0; --at) {
-        IndexRecord record;
-        if (ReadRecordAt(manager, at, &record) != 0) {
-            return kMediaIndexFailed;
-        }
-        if (!IndexKindIsVideo(record.kind)) {
-            continue;
-        }
+    if (missing <= 0) {
+        return 0;
+    }
+    return WalkVideoRecordsBack(manager, position, [&](int32_t at, const IndexRecord& record) {
         const int32_t channel = IndexRecordChannelNumber(record);
         for (int32_t i = 0; i < count; ++i) {
             if (channelNumbers[i] == channel && records[i] < 0) {
@@ -85,8 +129,8 @@ int32_t FindChannelsAtOrBefore(MediaFileMng& manager, int32_t position, const in
                 --missing;
             }
         }
-    }
-    return 0;
+        return missing > 0 ? 1 : 0;
+    });
 }
 
 int32_t CollectGroupRecords(MediaFileMng& manager, int32_t target, int32_t channelNumber, GroupRecords* group)
@@ -121,7 +165,7 @@ int32_t CollectGroupRecords(MediaFileMng& manager, int32_t target, int32_t chann
         ++filled;
         group->records[kMaxGroupRecords - filled] = position;
         group->offsets[kMaxGroupRecords - filled] = offset;
-        if (IsKeyFrameHeader(header)) {
+        if (TavIsKeyFrame(header)) {
             std::copy(group->records + kMaxGroupRecords - filled, group->records + kMaxGroupRecords, group->records);
             std::copy(group->offsets + kMaxGroupRecords - filled, group->offsets + kMaxGroupRecords, group->offsets);
             group->count = filled;
@@ -129,4 +173,41 @@ int32_t CollectGroupRecords(MediaFileMng& manager, int32_t target, int32_t chann
         }
     }
     return kMediaNoMoreData;
+}
+
+int32_t FindKeyFramesAtOrBefore(MediaFileMng& manager, int32_t position, const int32_t* channelNumbers,
+                                const bool* wanted, int32_t count, KeyFrameAt* keys)
+{
+    if (!manager.indexFile.IsOpen() || !manager.mediaFile.IsOpen()) {
+        return kMediaIndexFailed;
+    }
+    int32_t missing = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (wanted[i]) {
+            keys[i].record = -1;
+            ++missing;
+        }
+    }
+    if (missing == 0) {
+        return 0;
+    }
+    return WalkVideoRecordsBack(manager, position, [&](int32_t at, const IndexRecord& record) {
+        const int32_t channel = IndexRecordChannelNumber(record);
+        const int32_t* end = channelNumbers + count;
+        const int32_t* found = std::find(channelNumbers, end, channel);
+        const auto i = static_cast<int32_t>(found - channelNumbers);
+        if (found == end || !wanted[i] || keys[i].record >= 0) {
+            return 1;
+        }
+        const uint32_t offset = IndexRecordOffset(record);
+        uint8_t header[sizeof(PacketHeader)];
+        if (ReadHeaderAt(manager, offset, header) != 0) {
+            return kMediaReadFailed;
+        }
+        if (TavIsKeyFrame(header)) {
+            keys[i] = KeyFrameAt{at, manager.PartOf(at), offset};
+            --missing;
+        }
+        return missing > 0 ? 1 : 0;
+    });
 }

@@ -1,6 +1,7 @@
 // Walks over the index of an open recording by record number, for the exact steps of the playback
-// thread: the neighbouring video record of one channel, and the records of the group of pictures
-// that leads from a key frame to a given record. The manager's read positions are left anywhere:
+// thread: the neighbouring video record of one channel or of any, each channel's last picture or
+// key frame at or before a record, and the records of the group of pictures that leads from a key
+// frame to a given record. The manager's read positions are left anywhere:
 // the caller reads the record it ends at with ReadAt.
 #pragma once
 
@@ -25,6 +26,13 @@ struct GroupRecords {
 int32_t FindChannelVideoRecord(MediaFileMng& manager, int32_t from, int32_t direction, int32_t channelNumber,
                                int32_t* found);
 
+// The nearest video record of any channel whose time lies after `instant` (direction 1) or before it
+// (-1), walking from `from` (excluded) that way, into `found`; records of `instant` itself are
+// passed over. 0; kMediaNoMoreData when there is none within kSyncSearchRecords; kMediaIndexFailed
+// or kMediaReadFailed.
+int32_t FindVideoRecordAcross(MediaFileMng& manager, int32_t from, int32_t direction, int64_t instant,
+                              int32_t* found);
+
 // The time record `position`'s caption shows (UTC hundredths since 1970) into `hundredths`, from
 // its index record and packet header alone; -1 when the header gives none. 0, kMediaIndexFailed
 // or kMediaReadFailed.
@@ -41,3 +49,17 @@ int32_t FindChannelsAtOrBefore(MediaFileMng& manager, int32_t position, const in
 // 0; kMediaNoMoreData when no key frame lies within kMaxGroupRecords of the channel's pictures;
 // kMediaIndexFailed or kMediaReadFailed.
 int32_t CollectGroupRecords(MediaFileMng& manager, int32_t target, int32_t channelNumber, GroupRecords* group);
+
+// Where a key frame lies: its record (-1: none), the recording of a set holding it, its offset there.
+struct KeyFrameAt {
+    int32_t record = -1;
+    int32_t part = 0;
+    uint32_t offset = 0;
+};
+
+// For each of `count` channel numbers whose `wanted` is set, the last key frame at or before
+// `position` into `keys` (record -1: none within kSyncSearchRecords); the others are left as they
+// are. One walk back over the index for all of them, reading only their pictures' headers. 0,
+// kMediaIndexFailed or kMediaReadFailed.
+int32_t FindKeyFramesAtOrBefore(MediaFileMng& manager, int32_t position, const int32_t* channelNumbers,
+                                const bool* wanted, int32_t count, KeyFrameAt* keys);

@@ -96,7 +96,8 @@ public:
     std::atomic<int32_t> areaWidth{0};    // set by painting, read by the playback thread
     std::atomic<int32_t> areaHeight{0};
     std::atomic<int32_t> selected{0};
-    // The picture is not of the instant a seek shows: drawn dimmed until the next one comes.
+    // The picture lies well before the instant shown (after a seek or while playing): drawn dimmed
+    // until the next one comes.
     std::atomic<bool> dimmed{false};
     std::string snapshotPath;
     std::string title;

@@ -28,11 +28,12 @@ void EventListModel::Refilter()
 {
     rows.clear();
     rowOfEvent.clear();
+    const bool anyCamera = filterCamera < 0 || filterCamera >= static_cast<int32_t>(cameras.size());
+    filter = EventFilter(filterText, anyCamera ? -1 : cameras[static_cast<size_t>(filterCamera)]);
     if (events == nullptr) {
         return;
     }
-    const bool anyCamera = filterCamera < 0 || filterCamera >= static_cast<int32_t>(cameras.size());
-    FilterEvents(*events, filterText, anyCamera ? -1 : cameras[static_cast<size_t>(filterCamera)], &rows);
+    FilterEvents(*events, filter, &rows);
     // The index is in time order already; other orders are sorted here.
     if (sortColumn != kTimeColumn || sortOrder != Qt::AscendingOrder) {
         const auto& list = events->events;

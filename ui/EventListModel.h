@@ -23,6 +23,8 @@ public:
     void SetIndex(const EventIndex* index, std::vector<int32_t> cameras);
     // Text contained, ignoring case ("" lets every text through); camera: its view number (-1: all).
     void SetFilter(const std::string& text, int32_t camera);
+    // The filter as it applies to the index (its camera as a channel number).
+    const EventFilter& Filter() const { return filter; }
 
     // The event shown in `row`, as its position in the index; -1 for no row.
     int32_t EventOfRow(int row) const;
@@ -47,6 +49,7 @@ private:
     std::vector<int32_t> rowOfEvent;    // the inverse: row of each event, -1 when hidden
     std::string filterText;
     int32_t filterCamera = -1;
+    EventFilter filter;
     int sortColumn = kTimeColumn;
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
 };

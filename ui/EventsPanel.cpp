@@ -21,12 +21,12 @@ EventsPanel::EventsPanel(QWidget* parent) : QWidget(parent)
     auto* title = new QLabel(QStringLiteral("<b>Events</b>"), this);
     previousButton = new QToolButton(this);
     previousButton->setArrowType(Qt::LeftArrow);
-    previousButton->setToolTip(QStringLiteral("Previous event, any camera (Ctrl+Left)\n"
-                                              "Previous event of the selected camera: Alt+Left"));
+    previousButton->setToolTip(QStringLiteral("Previous event the filter lets through (Ctrl+Left)\n"
+                                              "Of the selected camera: Alt+Left"));
     nextButton = new QToolButton(this);
     nextButton->setArrowType(Qt::RightArrow);
-    nextButton->setToolTip(QStringLiteral("Next event, any camera (Ctrl+Right)\n"
-                                          "Next event of the selected camera: Alt+Right"));
+    nextButton->setToolTip(QStringLiteral("Next event the filter lets through (Ctrl+Right)\n"
+                                          "Of the selected camera: Alt+Right"));
     auto* header = new QHBoxLayout;
     header->addWidget(title, 1);
     header->addWidget(previousButton);
@@ -111,6 +111,11 @@ void EventsPanel::StartIndex(std::vector<int32_t> newCameras, const IndexBuilder
     loader.Start([build, target](ScanProgress* progress) { return build(target, progress); }, this,
                  [this] { OnIndexBuilt(); }, [this] { ShowStatus(); });
     ShowStatus();
+}
+
+const EventFilter& EventsPanel::Filter() const
+{
+    return model->Filter();
 }
 
 void EventsPanel::StopLoading()

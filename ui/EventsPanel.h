@@ -44,6 +44,8 @@ public:
     const EventIndex* Index() const { return index.get(); }
     bool Loading() const { return loader.Building(); }
     const std::vector<int32_t>& Cameras() const { return cameras; }
+    // What the list lets through; while the panel is shown the next and previous event follow it.
+    const EventFilter& Filter() const;
 
     // While playing, the event going on at `time` is highlighted in the list.
     void SetPlayhead(int64_t time, bool playing);
@@ -59,7 +61,7 @@ public:
 signals:
     // A row was double-clicked or Enter pressed on it: `event` is its position in the index.
     void eventActivated(int event);
-    // The header's buttons: the previous (-1) or next (1) event of any camera.
+    // The header's buttons: the previous (-1) or next (1) event the filter lets through.
     void adjacentRequested(int direction);
     // The index is there (the timeline draws its marks from it).
     void indexReady();

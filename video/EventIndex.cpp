@@ -78,16 +78,6 @@ bool BeginsBefore(const RecordingEvent& a, const RecordingEvent& b)
     return a.firstRecord < b.firstRecord;
 }
 
-char FoldAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool OfChannel(const RecordingEvent& event, int32_t channelNumber)
-{
-    return channelNumber < 0 || event.channelNumber == channelNumber;
-}
-
 // The first event that begins at or after `time` (`strictlyAfter`: after it).
 size_t FirstBeginning(const std::vector<RecordingEvent>& events, int64_t time, bool strictlyAfter)
 {
@@ -144,37 +134,37 @@ int32_t BuildSetEventIndex(const RecordingSet& set, EventIndex* index, ScanProgr
     return FinishEventIndex(visited, read, index);
 }
 
-void FilterEvents(const EventIndex& index, const std::string& text, int32_t channelNumber, std::vector<int32_t>* rows)
+void FilterEvents(const EventIndex& index, const EventFilter& filter, std::vector<int32_t>* rows)
 {
     rows->clear();
-    std::string folded = text;
-    std::transform(folded.begin(), folded.end(), folded.begin(), FoldAscii);
-    // Folds each text as it is compared: nothing is allocated per event.
-    const auto sameFolded = [](char inText, char inFolded) { return FoldAscii(inText) == inFolded; };
     for (size_t i = 0; i < index.events.size(); ++i) {
-        const RecordingEvent& event = index.events[i];
-        if (OfChannel(event, channelNumber) &&
-            (folded.empty() || std::search(event.text.begin(), event.text.end(), folded.begin(), folded.end(),
-                                           sameFolded) != event.text.end())) {
+        if (filter.Passes(index.events[i])) {
             rows->push_back(static_cast<int32_t>(i));
         }
     }
 }
 
-int32_t AdjacentEvent(const EventIndex& index, int64_t time, int32_t direction, int32_t channelNumber)
+void FilterEvents(const EventIndex& index, const std::string& text, int32_t channelNumber,
+                  std::vector<int32_t>* rows)
+{
+    FilterEvents(index, EventFilter(text, channelNumber), rows);
+}
+
+int32_t AdjacentEvent(const EventIndex& index, int64_t time, int32_t direction, const EventFilter& filter)
 {
     const std::vector<RecordingEvent>& events = index.events;
     if (direction > 0) {
         for (size_t i = FirstBeginning(events, time, true); i < events.size(); ++i) {
-            if (OfChannel(events[i], channelNumber)) {
+            if (filter.Passes(events[i])) {
                 return static_cast<int32_t>(i);
             }
         }
         return -1;
     }
     for (size_t i = FirstBeginning(events, time, false); i > 0; --i) {
-        if (OfChannel(events[i - 1], channelNumber)) {
-            return static_cast<int32_t>(i - 1);
+        if (filter.Passes(events[i - 1])) {
+            // The stop's first event, as going forwards finds it.
+            return AdjacentEvent(index, events[i - 1].first - 1, 1, filter);
         }
     }
     return -1;
@@ -187,7 +177,7 @@ int32_t EventAt(const EventIndex& index, int64_t time, int32_t channelNumber)
     const std::vector<RecordingEvent>& events = index.events;
     for (size_t i = FirstBeginning(events, time, true); i > 0; --i) {
         const RecordingEvent& event = events[i - 1];
-        if (event.last >= time && OfChannel(event, channelNumber)) {
+        if (event.last >= time && (channelNumber < 0 || event.channelNumber == channelNumber)) {
             return static_cast<int32_t>(i - 1);
         }
     }

@@ -11,6 +11,7 @@
 
 #include "recording/RecordingSet.h"
 #include "recording/ScanProgress.h"
+#include "video/EventFilter.h"
 
 struct RecordingEvent {
     int32_t channelNumber = -1;   // unit x 4 + channel - 1
@@ -36,15 +37,18 @@ int32_t BuildEventIndex(const char* mediaPath, const char* indexPath, EventIndex
 // The same over every recording of a set; events' records are the set's positions.
 int32_t BuildSetEventIndex(const RecordingSet& set, EventIndex* index, ScanProgress* progress);
 
-// The positions in `index.events` of the events whose text contains `text` (ignoring the case of
-// letters; "" matches every text) and whose channel is `channelNumber` (-1: any), in order.
+// The positions in `index.events` of the events `filter` lets through, in order.
+void FilterEvents(const EventIndex& index, const EventFilter& filter, std::vector<int32_t>* rows);
+// The same for the events whose text contains `text` (ignoring the case of letters; "" matches
+// every text) and whose channel is `channelNumber` (-1: any).
 void FilterEvents(const EventIndex& index, const std::string& text, int32_t channelNumber,
                   std::vector<int32_t>* rows);
 
-// From `time`: the first event that begins after it (`direction` 1) or the last that begins
-// before it (-1), of `channelNumber` (-1: any channel). Its position in `index.events`, or -1
-// when there is none that way.
-int32_t AdjacentEvent(const EventIndex& index, int64_t time, int32_t direction, int32_t channelNumber);
+// From `time`: the first event `filter` lets through that begins strictly after it (`direction`
+// 1), or the last that begins strictly before it (-1). Events that begin at one instant are one
+// stop: from that instant the next is the first that begins later. Its position in
+// `index.events`, or -1 when there is none that way.
+int32_t AdjacentEvent(const EventIndex& index, int64_t time, int32_t direction, const EventFilter& filter);
 
 // The event going on at `time` (its first time at or before it and its last at or after it), of
 // `channelNumber` (-1: any); the one that began last when several are. Its position, or -1.

@@ -1,11 +1,13 @@
 // The events in the main dialog: the panel's list, filters and activation, the next and previous
-// event keys at the edges, the events' marks on the timeline, and the panel shown, hidden and
-// remembered; on a recording the test writes with known events on two cameras.
+// event keys at the edges and following the panel's filter, the events' marks on the timeline,
+// and the panel shown, hidden and remembered; on a recording the test writes with known events
+// on two cameras.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <string>
 #include <vector>
 
@@ -96,13 +98,13 @@ protected:
 
 }  // namespace
 
-TEST_F(EventsTest, NextAndPreviousGoThroughEveryEventAndStopAtTheEnds)
+TEST_F(EventsTest, NextAndPreviousStopAtEachInstantAnEventBeginsAndAtTheEnds)
 {
     StartWithEvents();
     const EventIndex& index = *Panel()->Index();
     ASSERT_EQ(index.events.size(), 4u);
-    // Any camera, forwards: the two events that begin together come one after the other.
-    for (size_t event = 0; event < 4; ++event) {
+    // Any camera, forwards: the two events that begin together are one stop.
+    for (const size_t event : {0u, 1u, 3u}) {
         ASSERT_TRUE(Press(Qt::Key_Right, Qt::ControlModifier)) << event;
         EXPECT_EQ(Shown(), recording.firsts[event]) << event;
         // The slider stands on the instant's last record: camera 2's picture of the same time.
@@ -110,11 +112,18 @@ TEST_F(EventsTest, NextAndPreviousGoThroughEveryEventAndStopAtTheEnds)
         EXPECT_EQ(dlg->m_sliderPosition->value(), expected.firstRecord + (expected.channelNumber == 0 ? 1 : 0));
     }
     PressNothing(Qt::Key_Right, Qt::ControlModifier);   // after the last
-    for (int event = 2; event >= 0; --event) {
+    for (const size_t event : {1u, 0u}) {
         ASSERT_TRUE(Press(Qt::Key_Left, Qt::ControlModifier)) << event;
-        EXPECT_EQ(Shown(), recording.firsts[static_cast<size_t>(event)]) << event;
+        EXPECT_EQ(Shown(), recording.firsts[event]) << event;
     }
     PressNothing(Qt::Key_Left, Qt::ControlModifier);   // before the first
+
+    // Pressed twice before the views have moved: two stops on.
+    ASSERT_TRUE(SettlesPaused([&] {
+        dlg->OnAdjacentEvent(1, false);
+        dlg->OnAdjacentEvent(1, false);
+    }));
+    EXPECT_TRUE(WaitUntil([&] { return Shown() == recording.firsts[3]; })) << Shown();
 
     // The selected camera only: camera 2's motion, then its alarm, then nothing further.
     ASSERT_TRUE(SettlesPaused([&] { dlg->GoToTime(EventBaseAt(0)); }));
@@ -170,6 +179,37 @@ TEST_F(EventsTest, ThePanelListsFiltersAndGoesToAnEvent)
     }));
     EXPECT_EQ(Shown(), recording.firsts[2]);
     EXPECT_EQ(Caption(1), "Jun 01,2020 00:00:05.000");
+}
+
+// While the panel is shown its filter says where the keys and its arrows stop; hidden, it does not.
+TEST_F(EventsTest, WithThePanelShownTheKeysAndArrowsFollowItsFilter)
+{
+    StartWithEvents();
+    EventsPanel* panel = Panel();
+    dlg->SetEventsShown(true);
+    panel->filterText->setText(QStringLiteral("alarm"));   // the door (2 s) and the window (12 s)
+    ASSERT_TRUE(Press(Qt::Key_Right, Qt::ControlModifier));
+    EXPECT_EQ(Shown(), recording.firsts[0]);
+    ASSERT_TRUE(SettlesPaused([&] { QTest::mouseClick(panel->nextButton, Qt::LeftButton); }));
+    EXPECT_EQ(Shown(), recording.firsts[3]);
+    PressNothing(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_TRUE(SettlesPaused([&] { QTest::mouseClick(panel->previousButton, Qt::LeftButton); }));
+    EXPECT_EQ(Shown(), recording.firsts[0]);
+
+    // The selected camera within the filter: camera 2's alarm, past its motion.
+    dlg->m_wndCameraWindow.SelectView(1);
+    ASSERT_TRUE(Press(Qt::Key_Right, Qt::AltModifier));
+    EXPECT_EQ(Shown(), recording.firsts[3]);
+    // A filter on camera 1 leaves camera 2 nothing.
+    panel->filterCamera->setCurrentIndex(1);
+    PressNothing(Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(Press(Qt::Key_Left, Qt::ControlModifier));
+    EXPECT_EQ(Shown(), recording.firsts[0]);
+
+    // Hidden, the filter no longer counts: the next stop is the note and the motion.
+    dlg->SetEventsShown(false);
+    ASSERT_TRUE(Press(Qt::Key_Right, Qt::ControlModifier));
+    EXPECT_EQ(Shown(), recording.firsts[1]);
 }
 
 // Every event is a mark in its camera's lane; a click on one goes to the event's beginning.

@@ -153,7 +153,7 @@ TEST_P(NavigationOnWorkersTest, ExactStepsShowExactlyThePicturesForwardPlayShowe
     }
 }
 
-TEST_F(NavigationTest, ExactStepsMoveOnlyTheSelectedView)
+TEST_F(NavigationTest, ExactStepsOfTheSelectedViewBringTheOthersToItsInstant)
 {
     recording = WritePlayerRecording(dir, "two", {.channels = 2, .frames = 30, .gapMs = 40,
                                                   .codec = kVideoCodecH264, .keyInterval = 12});
@@ -165,22 +165,21 @@ TEST_F(NavigationTest, ExactStepsMoveOnlyTheSelectedView)
     }
     // Records 18 and 19 are frame 9 of channels 1 and 2; the last one read is record 19.
     ASSERT_EQ(Caption(1), recording.captions[19]);
-    dlg->OnExactStep(-1);
-    EXPECT_EQ(responder.warnings, std::vector<std::string>{"select camera"});
 
+    // The selected view steps by its own pictures; the other follows to the same instant.
     QTest::mouseClick(View(1), Qt::LeftButton);
-    const Picture other = Shown(View(0));
     ASSERT_TRUE(SettlesPaused([&] { dlg->OnExactStep(-1); }));
     EXPECT_EQ(Caption(1), recording.captions[17]);
     EXPECT_EQ(Handler()->currentIndex.load(), 17);
-    EXPECT_EQ(Caption(0), recording.captions[18]);
-    EXPECT_TRUE(Shown(View(0)) == other);
+    EXPECT_EQ(Caption(0), recording.captions[16]);
     // Stepping the other view gives the first one's held pictures back.
     EXPECT_GT(View(1)->feed.heldPictures.BytesHeld(), 0u);
     QTest::mouseClick(View(0), Qt::LeftButton);
     ASSERT_TRUE(SettlesPaused([&] { dlg->OnExactStep(-1); }));
-    EXPECT_EQ(Caption(0), recording.captions[16]);
+    EXPECT_EQ(Caption(0), recording.captions[14]);
+    EXPECT_EQ(Caption(1), recording.captions[15]);
     EXPECT_EQ(View(1)->feed.heldPictures.BytesHeld(), 0u);
+    EXPECT_TRUE(responder.warnings.empty());
 }
 
 TEST_F(NavigationTest, GoToTimeBringsEveryViewToItsPictureAtOrBefore)

@@ -90,6 +90,25 @@ TEST(PlaybackLoop, BackwardDeliversKeyFramesOnlyAndJpegAlways)
     EXPECT_EQ(DeliveredSince(harness, before), (Markers{4, 3, 1}));
 }
 
+// Backwards, a stream's key frame is handed over as soon as the instant passes below the picture its
+// view shows, well before the read comes to it, and not again when it does.
+TEST(PlaybackLoop, BackwardShowsAStreamsKeyFrameAheadOfTheRead)
+{
+    DrivenClock clock;
+    PlaybackHarness harness({VideoPacket(1, 0, 0, 1), JpegPacket(2, 0, 2), VideoPacket(3, 40, 1, 1),
+                             JpegPacket(4, 40, 2), VideoPacket(5, 80, 2, 1), JpegPacket(6, 80, 2),
+                             VideoPacket(7, 120, 3, 1), JpegPacket(8, 120, 2)});
+    ASSERT_TRUE(harness.Start(5));
+    ASSERT_TRUE(harness.WaitForPause());
+    const size_t before = harness.Markers().size();
+    const int64_t reads = harness.engine->smartHandler->readCount.load();
+    harness.Resume(kPlayBackward, 0);
+    ASSERT_TRUE(harness.WaitForPause());
+    EXPECT_EQ(DeliveredSince(harness, before), (Markers{6, 1, 4, 2}));
+    // Records 6 down to 0, each counted once.
+    EXPECT_EQ(harness.engine->smartHandler->readCount.load() - reads, 7);
+}
+
 TEST(PlaybackLoop, SteppingDeliversOneRecordPerResume)
 {
     DrivenClock clock;

@@ -69,6 +69,10 @@ TEST(EventsPanel, FiltersAndSortOrdersShowTheRightRows)
         panel.filterText->setText(QString::fromLatin1(c.text));
         panel.filterCamera->setCurrentIndex(c.camera);
         EXPECT_EQ(RowsOf(model), c.rows) << c.text << " camera " << c.camera;
+        // The filter the next-event keys follow lets through what the list shows.
+        std::vector<int32_t> passing;
+        FilterEvents(*panel.Index(), panel.Filter(), &passing);
+        EXPECT_EQ(passing, c.rows) << c.text << " camera " << c.camera;
     }
 
     model.sort(EventListModel::kCameraColumn, Qt::AscendingOrder);

@@ -203,17 +203,21 @@ TEST(EventIndex, AdjacentEventAndEventAtAtTheEdges)
         int64_t time;
         int32_t direction;
         int32_t channel;
+        const char* text;
         int32_t found;
     } adjacent[] = {
-        {50, 1, -1, 0},       {50, -1, -1, -1},     // before the first
-        {100, 1, -1, 2},      {100, -1, -1, -1},    // at the first: strictly after, strictly before
-        {101, -1, -1, 1},     {101, -1, 0, 0},      {400, 1, 1, 4},
-        {600, 1, -1, -1},     {10000, -1, -1, 4},   // at and after the last
-        {10000, -1, 5, 3},    {10000, -1, 7, -1},   // a channel without events
+        {50, 1, -1, "", 0},       {50, -1, -1, "", -1},     // before the first
+        {100, 1, -1, "", 2},      {100, -1, -1, "", -1},    // at the first: strictly after, strictly before
+        {101, -1, 0, "", 0},      {400, 1, 1, "", 4},
+        {101, -1, -1, "", 0},     {101, -1, 1, "", 1},      // two at one instant: one stop, its first
+        {600, 1, -1, "", -1},     {10000, -1, -1, "", 4},   // at and after the last
+        {10000, -1, 5, "", 3},    {10000, -1, 7, "", -1},   // a channel without events
+        {50, 1, -1, "DOOR", 1},   {100, 1, -1, "motion", 2}, {400, 1, -1, "motion", -1},
+        {10000, -1, -1, "MOTION", 2}, {10000, -1, 1, "motion", -1},
     };
     for (const auto& c : adjacent) {
-        EXPECT_EQ(AdjacentEvent(index, c.time, c.direction, c.channel), c.found)
-            << c.time << " " << c.direction << " on " << c.channel;
+        EXPECT_EQ(AdjacentEvent(index, c.time, c.direction, EventFilter(c.text, c.channel)), c.found)
+            << c.time << " " << c.direction << " on " << c.channel << " '" << c.text << "'";
     }
     const struct {
         int64_t time;
