@@ -8,6 +8,20 @@
 #include <cstdlib>
 
 #include "app/CKvrPlayerDlg.h"
+#include "ui/Dialogs.h"
+
+namespace {
+
+// Nobody is there to close a message box: what it would say goes to standard error and the
+// picture is drawn all the same.
+class PrintedDialogs : public DialogResponder {
+public:
+    void OnWarning(const std::string& text) override { fprintf(stderr, "kvrplayer-picture: %s\n", text.c_str()); }
+    bool OnFileDialog(const FileDialogRequest&, std::string*) override { return false; }
+    bool OnQuestion(const std::string&) override { return true; }
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -23,6 +37,8 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
+    PrintedDialogs printed;
+    SetDialogResponder(&printed);
 
     CKvrPlayerDlg dlg;
     dlg.m_strMediaPath = argv[1];
@@ -39,6 +55,7 @@ int main(int argc, char** argv)
     }
     const bool saved = dlg.grab().toImage().save(QString::fromLocal8Bit(argv[2]), "PNG");
     dlg.done(0);   // the player's own teardown: the playback thread ends before the windows
+    SetDialogResponder(nullptr);
     if (!saved) {
         fprintf(stderr, "kvrplayer-picture: cannot write %s\n", argv[2]);
         return 1;
