@@ -10,6 +10,7 @@
 
 #include "playback/FrameTime.h"
 #include "playback/PaceClock.h"
+#include "playback/PlayModes.h"
 #include "recording/ChannelHandler.h"
 #include "recording/MediaFileMng.h"
 #include "recording/RecordWalk.h"
@@ -20,12 +21,6 @@ class QelSmartLcid2Callback;
 class StepView;
 class StepViews;
 
-constexpr int32_t kPlayForward = 1;
-constexpr int32_t kPlayBackward = 2;
-constexpr int32_t kPlaySeek = 3;
-// A request handed over by the user-interface thread (an exact step, or a synchronised seek of
-// every view); performed once, then the loop pauses as after a single step.
-constexpr int32_t kPlayNavigate = 4;
 // A view whose picture lies further than this before the instant shown (hundredths of a second),
 // after a seek or while playing, is drawn dimmed, and so is one with no picture at or before it.
 constexpr int64_t kSeekDimHundredths = 200;

@@ -46,15 +46,21 @@ int32_t OpenRecordingForTool(MediaFileMng& manager, const std::string& mediaPath
     if (manager.Open(mediaPath.c_str(), indexPath.c_str()) == 0) {
         return 0;
     }
+    ReportRecordingUnusable(mediaPath);
+    return -1;
+}
+
+void ReportRecordingUnusable(const std::string& mediaPath)
+{
+    const std::string indexPath = IndexPathFor(mediaPath);
     for (const std::string& path : {mediaPath, indexPath}) {
         const std::string problem = ProblemWith(path);
         if (!problem.empty()) {
             fprintf(stderr, "kvrtool: %s: %s\n", path.c_str(), problem.c_str());
-            return -1;
+            return;
         }
     }
     fprintf(stderr, "kvrtool: %s: no index record can be read\n", indexPath.c_str());
-    return -1;
 }
 
 bool OutputIsRecordingFile(const std::string& outPath, const std::string& mediaPath)
@@ -107,8 +113,17 @@ int32_t OpenToolRecordings(MediaFileMng& manager, const ToolRecordings& recordin
         return OpenRecordingForTool(manager, recordings.mediaPath);
     }
     if (manager.OpenSet(recordings.set) != 0) {
-        fprintf(stderr, "kvrtool: %s: the recordings of the set cannot be opened\n", recordings.label.c_str());
+        ReportRecordingsUnusable(recordings);
         return -1;
     }
     return 0;
+}
+
+void ReportRecordingsUnusable(const ToolRecordings& recordings)
+{
+    if (!recordings.IsSet()) {
+        ReportRecordingUnusable(recordings.mediaPath);
+    } else {
+        fprintf(stderr, "kvrtool: %s: the recordings of the set cannot be opened\n", recordings.label.c_str());
+    }
 }

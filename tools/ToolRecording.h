@@ -13,6 +13,8 @@ class MediaFileMng;
 // Opens the media file and the index beside it (the owner must be set beforehand). On
 // failure writes "kvrtool: FILE: why" to standard error and returns -1; 0 on success.
 int32_t OpenRecordingForTool(MediaFileMng& manager, const std::string& mediaPath);
+// The one-line reason OpenRecordingForTool gives when the recording cannot be opened.
+void ReportRecordingUnusable(const std::string& mediaPath);
 
 // True, after writing a one-line reason to standard error, when `outPath` names the media file
 // or the index of the recording (through links or other spellings): tools never write those.
@@ -37,3 +39,5 @@ int32_t ResolveToolRecordings(const std::vector<std::string>& paths, ToolRecordi
 // Opens the one recording as OpenRecordingForTool does, or the set. 0, or -1 after a one-line
 // reason on standard error.
 int32_t OpenToolRecordings(MediaFileMng& manager, const ToolRecordings& recordings);
+// The one-line reason OpenToolRecordings gives when they cannot be opened.
+void ReportRecordingsUnusable(const ToolRecordings& recordings);

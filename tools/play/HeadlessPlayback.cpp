@@ -2,12 +2,13 @@
 
 #include <chrono>
 
-#include "playback/PlaybackEngine.h"
+#include "playback/PlayerSession.h"
 #include "playback/QelSmartControlThread.h"
-#include "playback/QelSmartHandler.h"
-#include "playback/WorkerPause.h"
+#include "tools/ToolRecording.h"
 
 namespace {
+
+constexpr int32_t kTopSpeed = 5;
 
 int64_t MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -22,39 +23,38 @@ void HeadlessPlayEnd(void* context, int32_t, const uint8_t*, uint32_t)
     static_cast<HeadlessPlayResult*>(context)->readFailure = true;
 }
 
-void PlayHeadless(PlaybackEngine* engine, int32_t speedIndex, bool backward, void (*clearCounts)(void* context),
-                  void* countsContext, HeadlessPlayResult* result)
+int32_t PlayHeadless(PlayerSession& session, const ToolRecordings& recordings, int32_t speed, bool backward,
+                     HeadlessViewsCheck viewsReady, void (*clearCounts)(void* context), void* countsContext,
+                     HeadlessPlayResult* result)
 {
-    QelSmartControlThread& control = *engine->controlThread;
-    QelSmartHandler& handler = *engine->smartHandler;
-    constexpr int32_t kTopSpeed = 5;
-
-    handler.speedIndex.store(backward ? kTopSpeed : speedIndex);
-    control.SetSmartHandler(&handler);
+    session.SetSpeed(backward ? kTopSpeed : speed);
+    uint32_t pauses = session.PausesSoFar();
+    const int32_t opened = recordings.IsSet() ? session.OpenSet(recordings.set) : session.Open(recordings.mediaPath);
+    if (opened != 0) {
+        ReportRecordingsUnusable(recordings);
+        return -1;
+    }
+    if (viewsReady != nullptr && !viewsReady(countsContext)) {
+        session.Stop();
+        return -1;
+    }
     auto start = std::chrono::steady_clock::now();
-    uint32_t pauses = control.workerPauses.load();
-    control.BeginThread();
     int64_t readBefore = 0;
-
-    if (WaitForWorkerPause(control, pauses, -1) == kWorkerPaused && backward) {
+    if (session.WaitUntilPaused(pauses, -1) && backward && session.State().status != kThreadStopped) {
         // Paused at the end: the worker waits on the run event and touches nothing until
         // resumed, so the counts can be cleared here.
-        readBefore = handler.readCount.load();
+        readBefore = session.State().packetsRead;
         if (clearCounts != nullptr) {
             clearCounts(countsContext);
         }
-        handler.speedIndex.store(speedIndex);
-        handler.stepMode.store(0);
-        handler.playMode.store(kPlayBackward);
+        session.SetSpeed(speed);
         start = std::chrono::steady_clock::now();
-        pauses = control.workerPauses.load();
-        control.ResumeThread();
-        WaitForWorkerPause(control, pauses, -1);
+        pauses = session.PausesSoFar();
+        session.Play(kPlayBackward);
+        session.WaitUntilPaused(pauses, -1);
     }
     result->wallMs = MillisecondsSince(start);
-    result->records = handler.readCount.load() - readBefore;
-    if (control.Status() != kThreadStopped) {
-        control.EndThread();
-    }
-    control.WaitThreadEnd();
+    result->records = session.State().packetsRead - readBefore;
+    session.Stop();
+    return 0;
 }

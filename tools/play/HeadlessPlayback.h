@@ -1,10 +1,11 @@
-// Plays an opened recording on the real engine without a window, as the player's commands
-// would drive it, until the loop pauses itself at the end (or the start, backwards).
+// Plays recordings through the player core without a window, as the player's commands would
+// drive it, until playback pauses itself at the end (or the start, backwards).
 #pragma once
 
 #include <cstdint>
 
-struct PlaybackEngine;
+class PlayerSession;
+struct ToolRecordings;
 
 struct HeadlessPlayResult {
     int64_t records = 0;       // packets read by the pass asked for
@@ -12,13 +13,18 @@ struct HeadlessPlayResult {
     bool readFailure = false;  // the loop reported that reading failed, and ended
 };
 
-// The engine must be connected with HeadlessPlayEnd as its end notification and this result
-// as its context, and its recording opened. Backwards, the recording is first played forwards
-// to the end at the top speed, then played back; the views' counts of the forward pass are
-// cleared by `clearCounts` (may be null) before the backward pass starts. Leaves the worker
-// stopped.
-void PlayHeadless(PlaybackEngine* engine, int32_t speedIndex, bool backward, void (*clearCounts)(void* context),
-                  void* countsContext, HeadlessPlayResult* result);
+// Called once the recordings are open and their views made, before anything is played: false
+// stops there (the views could not be made).
+using HeadlessViewsCheck = bool (*)(void* context);
+
+// The session must be connected with HeadlessPlayEnd as its end notification and this result as
+// its context. Opens `recordings` (saying why on standard error when they cannot be) and plays
+// them at `speed`; backwards, they are first played forwards to the end at the top speed,
+// then played back, the views' counts of the forward pass cleared by `clearCounts` (may be null)
+// before the backward pass starts. Leaves the run stopped. 0, or -1 when nothing was played.
+int32_t PlayHeadless(PlayerSession& session, const ToolRecordings& recordings, int32_t speed, bool backward,
+                     HeadlessViewsCheck viewsReady, void (*clearCounts)(void* context), void* countsContext,
+                     HeadlessPlayResult* result);
 
 // The end notification for PlayHeadless; `context` is the HeadlessPlayResult.
 void HeadlessPlayEnd(void* context, int32_t message, const uint8_t* packet, uint32_t length);

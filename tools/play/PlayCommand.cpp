@@ -10,7 +10,7 @@
 #include "Tav/TavPacketUtil.h"
 #include "playback/DecodePool.h"
 #include "playback/PlaybackEngine.h"
-#include "playback/QelSmartHandler.h"
+#include "playback/PlayerSession.h"
 #include "tools/Commands.h"
 #include "tools/HeadlessOwner.h"
 #include "tools/play/HeadlessPlayback.h"
@@ -53,7 +53,7 @@ const char kPlayUsage[] =
 
 struct PlayArguments {
     std::vector<std::string> paths;
-    int32_t speedIndex = 3;
+    int32_t speed = 3;
     bool backward = false;
     bool decode = false;
     bool asJson = false;
@@ -82,7 +82,7 @@ int ParseArguments(int argc, char** argv, PlayArguments* arguments)
                 fprintf(stderr, "kvrtool play: --speed takes 1 to 5, not '%s'\n", argv[i]);
                 return 2;
             }
-            arguments->speedIndex = static_cast<int32_t>(speed);
+            arguments->speed = static_cast<int32_t>(speed);
         } else if (strcmp(argument, "--threads") == 0 && i + 1 < argc) {
             char* end = nullptr;
             const long threads = strtol(argv[++i], &end, 10);
@@ -103,6 +103,15 @@ int ParseArguments(int argc, char** argv, PlayArguments* arguments)
         return 2;
     }
     return 0;
+}
+
+bool ViewsReady(void* context)
+{
+    if (static_cast<HeadlessOwner*>(context)->ViewsReady()) {
+        return true;
+    }
+    fputs("kvrtool play: not enough memory for a frame buffer and decoder per channel\n", stderr);
+    return false;
 }
 
 void ClearViewCounts(void* context)
@@ -245,11 +254,10 @@ int RunPlayCommand(int argc, char** argv)
         return 1;
     }
 
-    PlaybackEngine* engine = CreatePlaybackEngine();
-    if (engine == nullptr || engine->controlThread == nullptr || engine->lcid2Callback == nullptr ||
-        engine->smartHandler == nullptr || engine->smartHandler->packetBuffer == nullptr) {
+    PlayerSession session;
+    PlaybackEngine* engine = session.Engine();
+    if (engine == nullptr) {
         fputs("kvrtool play: not enough memory for the playback engine\n", stderr);
-        DestroyPlaybackEngine(engine);
         return 1;
     }
     if (arguments.threads > 0 && engine->decodePool != nullptr) {
@@ -257,19 +265,12 @@ int RunPlayCommand(int argc, char** argv)
     }
     HeadlessOwner owner(engine->lcid2Callback, arguments.decode, engine->decodePool);
     HeadlessPlayResult result;
-    ConnectPlaybackEngine(engine, &owner, &HeadlessPlayEnd, &result);
-
-    MediaFileMng& manager = engine->smartHandler->mediaFileMng;
-    int status = 1;
-    const bool opened = OpenToolRecordings(manager, recordings) == 0;
-    if (opened && !owner.ViewsReady()) {
-        fputs("kvrtool play: not enough memory for a frame buffer and decoder per channel\n", stderr);
-    } else if (opened) {
-        // The loop closes the files as it ends; the channel list stays for the report.
-        PlayHeadless(engine, arguments.speedIndex, arguments.backward, &ClearViewCounts, &owner, &result);
-        PrintReport(manager, owner, result, arguments);
-        status = result.readFailure ? 1 : 0;
+    session.Connect(&owner, &HeadlessPlayEnd, &result);
+    if (PlayHeadless(session, recordings, arguments.speed, arguments.backward, &ViewsReady, &ClearViewCounts,
+                     &owner, &result) != 0) {
+        return 1;
     }
-    DestroyPlaybackEngine(engine);
-    return status;
+    // The run closed the files as it ended; the channel list stays for the report.
+    PrintReport(session.Reader(), owner, result, arguments);
+    return result.readFailure ? 1 : 0;
 }

@@ -1,0 +1,211 @@
+#include "playback/PlayerSession.h"
+
+#include <algorithm>
+
+#include "playback/QelSmartControlThread.h"
+#include "playback/QelSmartHandler.h"
+#include "playback/WorkerPause.h"
+#include "recording/IndexPath.h"
+
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr int32_t kSlowestSpeed = 1;
+constexpr int32_t kTopSpeed = 5;
+
+}  // namespace
+
+PlayerSession::PlayerSession() : engine(CreatePlaybackEngine())
+{
+    if (engine != nullptr && (engine->controlThread == nullptr || engine->smartHandler == nullptr ||
+                              engine->lcid2Callback == nullptr || engine->smartHandler->packetBuffer == nullptr)) {
+        DestroyPlaybackEngine(engine);
+        engine = nullptr;
+    }
+}
+
+PlayerSession::~PlayerSession()
+{
+    Stop();
+    DestroyPlaybackEngine(engine);
+}
+
+void PlayerSession::Connect(MediaFileOwner* owner, ChannelCallback endCallback, void* endContext)
+{
+    ConnectPlaybackEngine(engine, owner, endCallback, endContext);
+}
+
+const RecordingSet& PlayerSession::Recordings() const
+{
+    return engine != nullptr ? engine->smartHandler->mediaFileMng.Set() : set;
+}
+
+const MediaFileMng& PlayerSession::Reader() const
+{
+    static const MediaFileMng kNothingOpen;
+    return engine != nullptr ? engine->smartHandler->mediaFileMng : kNothingOpen;
+}
+
+int32_t PlayerSession::Open(const std::string& path)
+{
+    Stop();
+    set = RecordingSet{};
+    mediaPath = path;
+    return BeginRun();
+}
+
+int32_t PlayerSession::OpenSet(const RecordingSet& recordings)
+{
+    Stop();
+    set = recordings;
+    mediaPath.clear();
+    return BeginRun();
+}
+
+int32_t PlayerSession::Reopen()
+{
+    Stop();
+    return BeginRun();
+}
+
+int32_t PlayerSession::BeginRun()
+{
+    if (engine == nullptr) {
+        return kSessionNoEngine;
+    }
+    QelSmartHandler& handler = *engine->smartHandler;
+    MediaFileMng& recording = handler.mediaFileMng;
+    const bool isSet = !set.parts.empty();
+    const std::string indexPath = isSet ? std::string() : IndexPathFor(mediaPath);
+    const int32_t result = isSet ? recording.OpenSet(set) : recording.Open(mediaPath.c_str(), indexPath.c_str());
+    if (result < 0) {
+        times.Close();
+        return kSessionOpenFailed;
+    }
+    // Read once per open: every seek to a time finds its record through them.
+    if ((isSet ? times.OpenSet(set) : times.Open(mediaPath.c_str(), indexPath.c_str())) != 0) {
+        times.Close();
+    }
+    engine->controlThread->SetSmartHandler(&handler);
+    engine->controlThread->BeginThread();
+    opened = true;
+    return 0;
+}
+
+void PlayerSession::Stop()
+{
+    opened = false;
+    if (engine == nullptr) {
+        return;
+    }
+    QelSmartControlThread& control = *engine->controlThread;
+    if (control.Status() != kThreadStopped) {
+        control.EndThread();
+        control.WaitThreadEnd();
+    }
+}
+
+int32_t PlayerSession::Resume()
+{
+    engine->controlThread->ResumeThread();
+    return 0;
+}
+
+int32_t PlayerSession::Play(int32_t direction)
+{
+    if (!opened) {
+        return kSessionNotOpen;
+    }
+    QelSmartHandler& handler = *engine->smartHandler;
+    handler.stepMode.store(0, kRelaxed);
+    handler.playMode.store(direction == kPlayBackward ? kPlayBackward : kPlayForward, kRelaxed);
+    return Resume();
+}
+
+int32_t PlayerSession::Pause()
+{
+    if (!opened) {
+        return kSessionNotOpen;
+    }
+    engine->controlThread->SuspendThread();
+    return 0;
+}
+
+int32_t PlayerSession::Step(int32_t direction)
+{
+    if (!opened) {
+        return kSessionNotOpen;
+    }
+    QelSmartHandler& handler = *engine->smartHandler;
+    handler.stepMode.store(1, kRelaxed);
+    handler.playMode.store(direction < 0 ? kPlayBackward : kPlayForward, kRelaxed);
+    return Resume();
+}
+
+int32_t PlayerSession::StepExact(int32_t viewIndex, int32_t direction)
+{
+    if (!opened) {
+        return kSessionNotOpen;
+    }
+    engine->smartHandler->RequestExactStep(viewIndex < 0 ? -1 : viewIndex, direction);
+    return Resume();
+}
+
+int32_t PlayerSession::Seek(int32_t position, int64_t instant, bool exact)
+{
+    if (!opened) {
+        return kSessionNotOpen;
+    }
+    engine->smartHandler->RequestSyncSeek(position, instant, exact);
+    return Resume();
+}
+
+int32_t PlayerSession::SeekToTime(int64_t hundredths, bool exact)
+{
+    if (!opened) {
+        return kSessionNotOpen;
+    }
+    int32_t position = kTimeNoRecord;
+    if (times.RecordCount() <= 0 || times.FindRecordAtOrBefore(hundredths, &position) != 0) {
+        return kSessionNoTime;
+    }
+    // A time before the recording goes to its start.
+    return position == kTimeNoRecord ? Seek(0, -1, exact) : Seek(position, hundredths, exact);
+}
+
+void PlayerSession::SetSpeed(int32_t speedIndex)
+{
+    if (engine != nullptr) {
+        engine->smartHandler->speedIndex.store(std::clamp(speedIndex, kSlowestSpeed, kTopSpeed), kRelaxed);
+    }
+}
+
+PlayerState PlayerSession::State() const
+{
+    PlayerState state;
+    if (engine == nullptr) {
+        return state;
+    }
+    const QelSmartHandler& handler = *engine->smartHandler;
+    state.opened = opened;
+    state.status = engine->controlThread->Status();
+    state.direction = handler.playMode.load(kRelaxed);
+    state.stepping = handler.stepMode.load(kRelaxed) != 0;
+    state.speedIndex = handler.speedIndex.load(kRelaxed);
+    state.position = handler.currentIndex.load(kRelaxed);
+    state.recordCount = handler.mediaFileMng.RecordCount();
+    state.instant = handler.shownTime.load(kRelaxed);
+    state.behind = handler.playingBehind.load(kRelaxed) != 0;
+    state.packetsRead = handler.readCount.load(kRelaxed);
+    return state;
+}
+
+uint32_t PlayerSession::PausesSoFar() const
+{
+    return engine != nullptr ? engine->controlThread->workerPauses.load() : 0;
+}
+
+bool PlayerSession::WaitUntilPaused(uint32_t pausesBefore, int32_t timeoutMs) const
+{
+    return engine != nullptr && WaitForWorkerPause(*engine->controlThread, pausesBefore, timeoutMs) != kWorkerStillBusy;
+}

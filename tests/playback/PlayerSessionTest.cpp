@@ -1,0 +1,209 @@
+// The player core driven without any window: open, play either way, pause, step, seek to a time
+// exactly or by key frame, stop, reopen, and a set, checked through the state it publishes and
+// the pictures its views were handed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "playback/PlayerSession.h"
+#include "playback/QelSmartControlThread.h"
+#include "recording/CaptionText.h"
+#include "recording/MediaFileOwner.h"
+#include "recording/QelSmartLcid2Callback.h"
+#include "tests/support/TimedPackets.h"
+
+namespace {
+
+constexpr int32_t kWaitMs = 10000;
+
+// Views that keep the marker of every packet handed to them.
+class MarkerViews : public MediaFileOwner {
+public:
+    explicit MarkerViews(QelSmartLcid2Callback* registry) : registry(registry) {}
+
+    int32_t CreateViews(int32_t count) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        handed.assign(static_cast<size_t>(count), {});
+        ids.resize(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            ids[static_cast<size_t>(i)] = Id{this, i};
+        }
+        return count;
+    }
+    ChannelHandler ViewHandler(int32_t index) override
+    {
+        return ChannelHandler{&ids[static_cast<size_t>(index)], &MarkerViews::OnPacket};
+    }
+    QelSmartLcid2Callback* Registry() override { return registry; }
+
+    // The marker of the last packet view `index` was handed; 0 for none.
+    int Last(size_t index)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return index < handed.size() && !handed[index].empty() ? handed[index].back() : 0;
+    }
+
+private:
+    struct Id {
+        MarkerViews* views = nullptr;
+        int32_t index = 0;
+    };
+    static void OnPacket(void* context, int32_t, const uint8_t* packet, uint32_t)
+    {
+        const Id& id = *static_cast<Id*>(context);
+        std::lock_guard<std::mutex> guard(id.views->lock);
+        id.views->handed[static_cast<size_t>(id.index)].push_back(MarkerOf(packet));
+    }
+
+    QelSmartLcid2Callback* registry;
+    std::mutex lock;
+    std::vector<std::vector<int>> handed;
+    std::vector<Id> ids;
+};
+
+// Two cameras, ten pictures each, 40 ms apart, a key frame every five; markers 1, 2, ... in time
+// order, camera 1's odd, camera 2's even.
+std::vector<TestPacket> TwoCameras(int32_t startMs, uint8_t firstMarker)
+{
+    std::vector<TestPacket> packets;
+    for (int i = 0; i < 10; ++i) {
+        const auto sequence = static_cast<uint8_t>(i % 5);
+        const auto marker = static_cast<uint8_t>(firstMarker + 2 * i);
+        packets.push_back(VideoPacket(marker, startMs + 40 * i, sequence, 1, sequence == 0 ? 0x00 : 0x10));
+        packets.push_back(VideoPacket(static_cast<uint8_t>(marker + 1), startMs + 40 * i, sequence, 2,
+                                      sequence == 0 ? 0x00 : 0x10));
+    }
+    return packets;
+}
+
+int64_t TimeOf(int32_t atMs)
+{
+    // 2026-03-04 05:00:00 UTC, as the captions read the test packets' calendar fields.
+    return CaptionWallClock("Mar 04,2026 05:00:00.000") + atMs / 10;
+}
+
+class PlayerSessionTest : public testing::Test {
+protected:
+    PlayerSessionTest() : views(session.Engine()->lcid2Callback) { session.Connect(&views, nullptr, nullptr); }
+
+    // Runs `command` and waits until the run has done it and sits paused.
+    template <typename Command>
+    bool Settles(Command command)
+    {
+        const uint32_t pauses = session.PausesSoFar();
+        command();
+        // The control thread may still be marking itself resumed when the worker has paused
+        // again: the pause count, not the status, tells that it has.
+        return session.WaitUntilPaused(pauses, kWaitMs) && session.State().status != kThreadStopped;
+    }
+
+    PlayerSession session;
+    MarkerViews views;
+};
+
+}  // namespace
+
+TEST_F(PlayerSessionTest, PlaysPausesStepsSeeksAndSaysWhereItStands)
+{
+    RecordingFiles files;
+    ASSERT_TRUE(WriteTestRecording(files, TwoCameras(0, 1)));
+    session.SetSpeed(5);
+    ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.Open(files.media), 0); }));
+    PlayerState state = session.State();
+    EXPECT_TRUE(state.opened);
+    EXPECT_EQ(state.recordCount, 20);
+    EXPECT_EQ(state.speedIndex, 5);
+    EXPECT_EQ(state.instant, TimeOf(360));
+    EXPECT_EQ(state.packetsRead, 20);
+    EXPECT_EQ(views.Last(0), 19);
+    EXPECT_EQ(views.Last(1), 20);
+
+    // By key frame, each view shows the key frame of its picture at or before the instant; exactly,
+    // that picture (here a key frame too: views without a window decode no group on the way).
+    ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.SeekToTime(TimeOf(300), false), 0); }));
+    EXPECT_EQ(session.State().instant, TimeOf(300));
+    EXPECT_EQ(views.Last(0), 11);
+    EXPECT_EQ(views.Last(1), 12);
+    ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.SeekToTime(TimeOf(20), true), 0); }));
+    EXPECT_EQ(session.State().instant, TimeOf(20));
+    EXPECT_EQ(views.Last(0), 1);
+    EXPECT_EQ(views.Last(1), 2);
+
+    // A step on reads the next record; backwards, play runs to the start.
+    const int32_t before = session.State().position;
+    ASSERT_TRUE(Settles([&] { session.Step(1); }));
+    EXPECT_EQ(session.State().position, before + 1);
+    EXPECT_TRUE(session.State().stepping);
+    ASSERT_TRUE(Settles([&] { session.Play(kPlayBackward); }));
+    state = session.State();
+    EXPECT_EQ(state.direction, kPlayBackward);
+    EXPECT_FALSE(state.stepping);
+    EXPECT_EQ(state.instant, TimeOf(0));
+
+    // Stopped, nothing is played; reopened, it plays from the start again.
+    session.Stop();
+    EXPECT_FALSE(session.State().opened);
+    EXPECT_EQ(session.State().status, kThreadStopped);
+    EXPECT_EQ(session.Play(kPlayForward), kSessionNotOpen);
+    ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.Reopen(), 0); }));
+    EXPECT_EQ(session.State().instant, TimeOf(360));
+    EXPECT_EQ(session.State().packetsRead, 20);
+}
+
+TEST_F(PlayerSessionTest, PausesWhereItIsAskedToAndSpeedsAreClamped)
+{
+    RecordingFiles files;
+    ASSERT_TRUE(WriteTestRecording(files, TwoCameras(0, 1)));
+    session.SetSpeed(3);   // the recording's own time: 360 ms in all
+    ASSERT_EQ(session.Open(files.media), 0);
+    const uint32_t pauses = session.PausesSoFar();
+    ASSERT_EQ(session.Pause(), 0);
+    EXPECT_TRUE(session.WaitUntilPaused(pauses, kWaitMs));
+    EXPECT_LT(session.State().packetsRead, 20);
+    session.SetSpeed(9);
+    EXPECT_EQ(session.State().speedIndex, 5);
+    ASSERT_TRUE(Settles([&] { session.Play(kPlayForward); }));
+    EXPECT_EQ(session.State().packetsRead, 20);
+    session.SetSpeed(0);
+    EXPECT_EQ(session.State().speedIndex, 1);
+}
+
+TEST_F(PlayerSessionTest, ASetPlaysThroughAndSeeksIntoItsSecondRecording)
+{
+    RecordingFiles files;
+    files.media = files.dir.File("a.kvr");
+    files.index = files.dir.File("a.idx");
+    ASSERT_TRUE(WriteTestRecording(files, TwoCameras(0, 1)));
+    const std::string first = files.media;
+    files.media = files.dir.File("b.kvr");
+    files.index = files.dir.File("b.idx");
+    ASSERT_TRUE(WriteTestRecording(files, TwoCameras(5000, 101)));
+    RecordingSet set;
+    ASSERT_EQ(BuildRecordingSet({files.media, first}, "day", &set), 0);
+    session.SetSpeed(5);
+    ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.OpenSet(set), 0); }));
+    EXPECT_EQ(session.State().recordCount, 40);
+    EXPECT_EQ(session.State().packetsRead, 40);
+    EXPECT_EQ(views.Last(0), 119);
+    ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.SeekToTime(TimeOf(5200), true), 0); }));
+    EXPECT_EQ(session.State().instant, TimeOf(5200));
+    EXPECT_EQ(views.Last(0), 111);
+    EXPECT_EQ(views.Last(1), 112);
+    ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.SeekToTime(TimeOf(-1000), true), 0); }));
+    EXPECT_EQ(views.Last(0), 1);
+}
+
+TEST(PlayerSession, RefusesCommandsWithNothingOpenAndRecordingsThatCannotBeOpened)
+{
+    PlayerSession session;
+    ASSERT_NE(session.Engine(), nullptr);
+    EXPECT_EQ(session.Play(kPlayForward), kSessionNotOpen);
+    EXPECT_EQ(session.Step(-1), kSessionNotOpen);
+    EXPECT_EQ(session.SeekToTime(0, true), kSessionNotOpen);
+    EXPECT_EQ(session.StepExact(-1, 1), kSessionNotOpen);
+    EXPECT_EQ(session.Open("/nonexistent/a.kvr"), kSessionOpenFailed);
+    EXPECT_FALSE(session.State().opened);
+}
