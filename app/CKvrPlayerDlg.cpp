@@ -20,12 +20,12 @@
 #include "playback/QelSmartHandler.h"
 #include "recording/QelSmartLcid2Callback.h"
 #include "resources/ResourceIds.h"
-#include "ui/Dialogs.h"
-#include "ui/EventsPanel.h"
-#include "ui/ExportQueue.h"
-#include "ui/ExportQueuePanel.h"
-#include "ui/TimelineStrip.h"
-#include "ui/WindowMessage.h"
+#include "ui/events/EventsPanel.h"
+#include "ui/export/ExportQueue.h"
+#include "ui/export/ExportQueuePanel.h"
+#include "ui/shell/Dialogs.h"
+#include "ui/shell/WindowMessage.h"
+#include "ui/timeline/TimelineStrip.h"
 
 namespace {
 

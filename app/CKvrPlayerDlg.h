@@ -16,9 +16,9 @@
 
 #include "app/DialogTemplate.h"
 #include "recording/RecordingSet.h"
-#include "ui/CCameraWindow.h"
-#include "ui/CameraWindowOwner.h"
-#include "ui/WindowHandle.h"
+#include "ui/shell/WindowHandle.h"
+#include "ui/views/CCameraWindow.h"
+#include "ui/views/CameraWindowOwner.h"
 
 class EventsPanel;
 class ExportQueue;

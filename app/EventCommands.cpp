@@ -10,9 +10,9 @@
 #include "playback/PlaybackEngine.h"
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
-#include "ui/Dialogs.h"
-#include "ui/EventsPanel.h"
-#include "ui/TimelineStrip.h"
+#include "ui/events/EventsPanel.h"
+#include "ui/shell/Dialogs.h"
+#include "ui/timeline/TimelineStrip.h"
 #include "video/EventFilter.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "playback/QelSmartHandler.h"
 #include "recording/CaptionText.h"
 #include "recording/RecordTimes.h"
-#include "ui/CCamera.h"
+#include "ui/views/CCamera.h"
 
 void CKvrPlayerDlg::OnGoToTime()
 {

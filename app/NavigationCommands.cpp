@@ -28,8 +28,8 @@
 #include "playback/QelSmartHandler.h"
 #include "recording/CaptionText.h"
 #include "recording/RecordTimes.h"
-#include "ui/CCamera.h"
-#include "ui/Dialogs.h"
+#include "ui/shell/Dialogs.h"
+#include "ui/views/CCamera.h"
 
 namespace {
 

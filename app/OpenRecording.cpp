@@ -11,9 +11,9 @@
 #include "recording/IndexPath.h"
 #include "recording/RecordTimes.h"
 #include "resources/ResourceIds.h"
-#include "ui/Dialogs.h"
-#include "ui/EventsPanel.h"
-#include "ui/TimelineStrip.h"
+#include "ui/events/EventsPanel.h"
+#include "ui/shell/Dialogs.h"
+#include "ui/timeline/TimelineStrip.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "app/CKvrPlayerDlg.h"
-#include "ui/Dialogs.h"
+#include "ui/shell/Dialogs.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "playback/PlaybackEngine.h"
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
-#include "ui/EventsPanel.h"
-#include "ui/TimelineStrip.h"
+#include "ui/events/EventsPanel.h"
+#include "ui/timeline/TimelineStrip.h"
 
 namespace {
 

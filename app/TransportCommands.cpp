@@ -12,7 +12,7 @@
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
 #include "resources/ResourceIds.h"
-#include "ui/Dialogs.h"
+#include "ui/shell/Dialogs.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "audio/Codec_IMA.h"
 #include "audio/MuLaw.h"
 #include "tests/support/AudioTestSignal.h"
-#include "ui/AudioOut.h"
+#include "ui/sound/AudioOut.h"
 
 namespace {
 

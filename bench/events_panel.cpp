@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
-#include "ui/EventListModel.h"
-#include "ui/EventsPanel.h"
+#include "ui/events/EventListModel.h"
+#include "ui/events/EventsPanel.h"
 
 namespace {
 

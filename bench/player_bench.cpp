@@ -30,7 +30,7 @@
 #include "playback/QelSmartHandler.h"
 #include "playback/WorkerPause.h"
 #include "recording/RecordingWriter.h"
-#include "ui/CCamera.h"
+#include "ui/views/CCamera.h"
 #include "video/JpegEncoder.h"
 #include "video/StreamEncoder.h"
 #include "video/TestPattern.h"

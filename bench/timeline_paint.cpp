@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
-#include "ui/TimelineStrip.h"
+#include "ui/timeline/TimelineStrip.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "recording/CaptionText.h"
 #include "tests/app/PlayerFixture.h"
 #include "tests/support/CutRecording.h"
-#include "ui/TimelineStrip.h"
+#include "ui/timeline/TimelineStrip.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "recording/CaptionText.h"
-#include "ui/CCamera.h"
+#include "ui/views/CCamera.h"
 
 namespace {
 

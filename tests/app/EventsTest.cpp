@@ -16,9 +16,9 @@
 #include "tests/app/PlayerFixture.h"
 #include "tests/video/EventFixtures.h"
 #include "tests/video/VideoFixtures.h"
-#include "ui/EventListModel.h"
-#include "ui/EventsPanel.h"
-#include "ui/TimelineStrip.h"
+#include "ui/events/EventListModel.h"
+#include "ui/events/EventsPanel.h"
+#include "ui/timeline/TimelineStrip.h"
 #include "video/JpegEncoder.h"
 
 namespace {

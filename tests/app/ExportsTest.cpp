@@ -5,7 +5,7 @@
 
 #include "app/CKvrPlayerDlg.h"
 #include "tests/app/PlayerFixture.h"
-#include "ui/ExportQueue.h"
+#include "ui/export/ExportQueue.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "playback/QelSmartHandler.h"
 #include "resources/ResourceIds.h"
 #include "tests/app/PlayerFixture.h"
-#include "ui/CCamera.h"
-#include "ui/TimelineStrip.h"
+#include "ui/timeline/TimelineStrip.h"
+#include "ui/views/CCamera.h"
 
 namespace {
 

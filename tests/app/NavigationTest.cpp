@@ -23,7 +23,7 @@
 #include "playback/QelSmartHandler.h"
 #include "recording/CaptionText.h"
 #include "tests/app/PlayerFixture.h"
-#include "ui/CCamera.h"
+#include "ui/views/CCamera.h"
 
 namespace {
 

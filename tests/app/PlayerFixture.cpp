@@ -16,7 +16,7 @@
 #include "recording/RecordingWriter.h"
 #include "tests/app/ProcessCounts.h"
 #include "tests/video/VideoFixtures.h"
-#include "ui/CCamera.h"
+#include "ui/views/CCamera.h"
 #include "video/JpegEncoder.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "app/CKvrPlayerDlg.h"
 #include "platform/DebugOutput.h"
 #include "tests/support/TempDir.h"
-#include "ui/Dialogs.h"
+#include "ui/shell/Dialogs.h"
 #include "video/VideoCodecId.h"
 
 class QPoint;

@@ -12,7 +12,7 @@
 #include "recording/FootageSummary.h"
 #include "tests/app/PlayerFixture.h"
 #include "tests/support/FileBytes.h"
-#include "ui/TimelineStrip.h"
+#include "ui/timeline/TimelineStrip.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "tests/app/DialogCommandFixture.h"
 #include "tests/app/ProcessCounts.h"
 #include "tests/app/StressOptions.h"
-#include "ui/WaveOutSdl.h"
+#include "ui/sound/WaveOutSdl.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "recording/RecordingWriter.h"
 #include "tests/app/PlayerFixture.h"
 #include "tests/video/VideoFixtures.h"
-#include "ui/CCamera.h"
-#include "ui/CameraContextMenu.h"
-#include "ui/TimelineStrip.h"
+#include "ui/timeline/TimelineStrip.h"
+#include "ui/views/CCamera.h"
+#include "ui/views/CameraContextMenu.h"
 #include "video/JpegEncoder.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "playback/QelSmartHandler.h"
 #include "tests/app/PlayerFixture.h"
 #include "tests/support/StreamCapture.h"
-#include "ui/CCamera.h"
+#include "ui/views/CCamera.h"
 
 namespace {
 

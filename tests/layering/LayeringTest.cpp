@@ -1,6 +1,6 @@
-// The tree keeps its layer order, and the check would see it broken: each case copies the
-// tree's sources into a scratch folder, adds one wrong include and expects exactly the
-// violations it causes, named by file and line.
+// The tree keeps the layer order of its layers.txt, and the check would see it broken: each case
+// copies the tree's sources into a scratch folder, adds one wrong include and expects exactly the
+// violations it causes, named by file and line. The README lists the same layers as the file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,15 +15,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Copies every folder of the tree except build trees and hidden ones.
+// Copies the files at the tree's top (the layer order among them) and every folder except build
+// trees and hidden ones.
 void CopySources(const std::string& from, const std::string& to)
 {
     for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
         const std::string name = entry.path().filename().string();
-        if (entry.is_directory() && name[0] != '.' && name.rfind("build", 0) != 0) {
+        if (name[0] == '.' || name.rfind("build", 0) == 0) {
+            continue;
+        }
+        if (entry.is_directory() || entry.is_regular_file()) {
             fs::copy(entry.path(), fs::path(to) / name, fs::copy_options::recursive);
         }
     }
+}
+
+void WriteFile(const std::string& root, const std::string& file, const std::string& text)
+{
+    std::ofstream(fs::path(root) / file, std::ios::trunc) << text;
 }
 
 // Appends a line to a file of the scratch tree (creating it and its folder) and gives the
@@ -62,8 +71,16 @@ TEST(Layering, TheTreeKeepsItsLayerOrder)
 TEST(Layering, AWrongIncludeInAScratchCopyIsNamedByFileLineAndRule)
 {
     const WrongInclude cases[] = {
-        {"a layer including one above it", "recording/RecordTimes.cpp", "#include \"ui/CCamera.h\"",
-         "recording/ includes ui/, a layer above its own"},
+        {"a layer including one above it", "recording/RecordTimes.cpp", "#include \"ui/views/CCamera.h\"",
+         "recording/ includes ui/views/, a layer above its own"},
+        {"a lower ui sub-folder including a higher one", "ui/shell/Dialogs.cpp",
+         "#include \"ui/views/CCamera.h\"", "ui/shell/ includes ui/views/, a layer above its own"},
+        {"kvrtool including a ui sub-folder", "tools/main.cpp", "#include \"ui/sound/WaveOut.h\"",
+         "tools/ never includes the window code (ui/sound/)"},
+        {"a source left in ui/ beside its sub-folders", "ui/Stray.cpp", "#include \"ui/shell/Dialogs.h\"",
+         "ui/ holds sources but is not in the layer order"},
+        {"an include of ui/ without its sub-folder", "app/main.cpp", "#include \"ui/Dialogs.h\"",
+         "includes \"ui/\", which is not a folder of the layer order"},
         {"the core including a tool", "playback/PaceClock.cpp", "#include \"tools/CommandLine.h\"",
          "stands above the core"},
         {"Qt below the window code", "platform/Clock.cpp", "#include <QWidget>",
@@ -111,9 +128,53 @@ TEST(Layering, TwoFoldersOfOneLayerMayNotIncludeEachOther)
     EXPECT_EQ(violations[1].rule, "video/ and audio/ include each other");
 }
 
-TEST(Layering, AMissingTreeIsAViolationNotAPass)
+TEST(Layering, AMissingTreeOrLayerOrderIsAViolationNotAPass)
 {
-    const std::vector<LayerViolation> violations = CheckIncludeLayers("/nonexistent/kvr-tree");
+    std::vector<LayerViolation> violations = CheckIncludeLayers("/nonexistent/kvr-tree");
     ASSERT_EQ(violations.size(), 1u);
     EXPECT_EQ(violations[0].rule, "not a readable tree");
+
+    TempDir scratch;
+    CopySources(KVR_SOURCE_DIR, scratch.Path());
+    fs::remove(fs::path(scratch.Path()) / "layers.txt");
+    violations = CheckIncludeLayers(scratch.Path());
+    ASSERT_EQ(violations.size(), 1u) << DescribeViolations(violations);
+    EXPECT_EQ(DescribeViolations(violations), "layers.txt:0: the layer order cannot be read\n");
+}
+
+TEST(Layering, TheReadmeListsTheLayersOfTheLayersFile)
+{
+    const std::vector<LayerViolation> violations = CheckReadmeLayerList(KVR_SOURCE_DIR);
+    EXPECT_TRUE(violations.empty()) << DescribeViolations(violations);
+}
+
+TEST(Layering, AReadmeThatDriftsFromTheLayersFileIsNamedByLine)
+{
+    const std::string layers = "# bottom up\nTav platform\nrecording\n\nui/shell ui/views\n";
+    struct Case {
+        const char* name;
+        std::string layers;
+        const char* list;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the same layers", layers, "1. `platform/`, `Tav/`\n2. `recording/` (notes `app/`)\n3. `ui/shell/`, `ui/views/`\n", ""},
+        {"a folder in another layer", layers, "1. `Tav/`, `platform/`\n2. `recording/`, `ui/shell/`\n3. `ui/views/`\n",
+         "README.md:6: layer 2 lists recording/, ui/shell/ but layers.txt has recording/\n"
+         "README.md:7: layer 3 lists ui/views/ but layers.txt has ui/shell/, ui/views/\n"},
+        {"a layer missing", layers, "1. `Tav/`, `platform/`\n2. `recording/`\n",
+         "README.md:6: the layer list lacks layer 3 of layers.txt (ui/shell/, ui/views/)\n"},
+        {"a layer too many", layers, "1. `Tav/`, `platform/`\n2. `recording/`\n3. `ui/shell/`, `ui/views/`\n4. `app/`\n",
+         "README.md:8: layer 4 (app/) is not in layers.txt\n"},
+        {"a folder named twice", "recording\nui recording\n", "1. `recording/`\n",
+         "layers.txt:0: names a folder twice\n"},
+    };
+    for (const Case& drift : cases) {
+        SCOPED_TRACE(drift.name);
+        TempDir scratch;
+        WriteFile(scratch.Path(), "layers.txt", drift.layers);
+        WriteFile(scratch.Path(), "README.md", std::string("# Tree\n\nLayers, bottom up; a folder includes its own layer.\n\n") +
+                                                   drift.list + "\nThe rest.\n1. not a layer\n");
+        EXPECT_EQ(DescribeViolations(CheckReadmeLayerList(scratch.Path())), drift.expected);
+    }
 }

@@ -13,7 +13,7 @@
 
 #include "Tav/TavPacketUtil.h"
 #include "audio/MuLaw.h"
-#include "ui/WaveOut.h"
+#include "ui/sound/WaveOut.h"
 
 TestWaveOut::TestWaveOut(std::string directory) : directory(std::move(directory))
 {

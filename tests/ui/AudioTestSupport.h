@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/DebugOutput.h"
-#include "ui/WaveOutSdl.h"
+#include "ui/sound/WaveOutSdl.h"
 
 // Installed for its lifetime. Each Open writes to the next file of `directory`; devices a
 // test left open (a close that was made to fail) are closed at the end.

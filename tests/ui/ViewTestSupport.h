@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "playback/PlaybackEngine.h"
-#include "ui/CCamera.h"
-#include "ui/CCameraWindow.h"
-#include "ui/CameraWindowOwner.h"
-#include "ui/WindowMessage.h"
+#include "ui/shell/WindowMessage.h"
+#include "ui/views/CCamera.h"
+#include "ui/views/CCameraWindow.h"
+#include "ui/views/CameraWindowOwner.h"
 
 class TestDialog : public QWidget, public CameraWindowOwner {
 public:

@@ -1,0 +1,589 @@
+#include "ui/timeline/TimelineStrip.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "recording/CaptionText.h"
+#include "ui/timeline/TimelineRuler.h"
+
+namespace {
+
+constexpr double kLabelPixels = 90.0;     // labels stand at least this far apart
+constexpr int32_t kDragThreshold = 3;     // a press that moves less is a click
+constexpr int32_t kLanePadding = 3;
+constexpr int32_t kMarkWidth = 3;
+
+const QColor kBackground(0x26, 0x28, 0x2c);
+const QColor kLaneBackground(0x33, 0x36, 0x3b);
+const QColor kRulerText(0xd8, 0xd8, 0xd8);
+const QColor kTick(0x8a, 0x8e, 0x96);
+const QColor kVideo(0x4f, 0x9d, 0xe8);
+const QColor kAudio(0x7c, 0xd3, 0x8c);
+const QColor kMark(0xf2, 0xb1, 0x3a);
+const QColor kRange(0xff, 0xff, 0xff, 0x38);
+const QColor kRangeEdge(0xff, 0xff, 0xff, 0xa0);
+const QColor kPlayhead(0xe8, 0x3c, 0x3c);
+
+// The pixel column of a time, rounded down (or up), held a few pixels beyond the strip's edges: a
+// time weeks away at the narrowest zoom stands billions of pixels off.
+int32_t ColumnOf(const TimelineScale& scale, int64_t time, bool up)
+{
+    const double x = TimelinePixelOf(scale, time);
+    const double held = std::clamp(up ? std::ceil(x) : std::floor(x), -8.0, scale.width + 8.0);
+    return static_cast<int32_t>(held);
+}
+
+// Draws the runs between the strip's edges in one row, joining runs that meet within a pixel so a
+// lane costs at most a rectangle per column, whatever the recording holds.
+void DrawRuns(QPainter& painter, const TimelineScale& scale, const std::vector<FootageRun>& runs, int32_t top,
+              int32_t height)
+{
+    const int64_t viewLast = scale.viewFirst + scale.viewSpan;
+    int32_t pendingLeft = 0;
+    int32_t pendingRight = -1;
+    for (size_t i = FirstRunFrom(runs, scale.viewFirst); i < runs.size() && runs[i].first <= viewLast; ++i) {
+        const int32_t left = std::max(ColumnOf(scale, runs[i].first, false), 0);
+        const int32_t right =
+            std::min(std::max(ColumnOf(scale, runs[i].last, true), left + 1),
+                     scale.width);
+        if (left <= pendingRight) {
+            pendingRight = std::max(pendingRight, right);
+            continue;
+        }
+        if (pendingRight > pendingLeft) {
+            painter.fillRect(pendingLeft, top, pendingRight - pendingLeft, height, painter.brush());
+        }
+        pendingLeft = left;
+        pendingRight = right;
+    }
+    if (pendingRight > pendingLeft) {
+        painter.fillRect(pendingLeft, top, pendingRight - pendingLeft, height, painter.brush());
+    }
+}
+
+// "Camera 3 (unit 0, channel 3)": the channel as the grid counts views and as the recorder names it.
+std::string CameraName(int32_t lane, int32_t channelNumber)
+{
+    return "Camera " + std::to_string(lane + 1) + " (unit " + std::to_string(channelNumber / 4) + ", channel " +
+           std::to_string(channelNumber % 4 + 1) + ")";
+}
+
+bool RunsCover(const std::vector<FootageRun>& runs, int64_t from, int64_t to)
+{
+    const size_t i = FirstRunFrom(runs, from);
+    return i < runs.size() && runs[i].first <= to;
+}
+
+}  // namespace
+
+TimelineStrip::TimelineStrip(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("timeline"));
+    setMouseTracking(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+TimelineStrip::~TimelineStrip()
+{
+    loader.Stop();
+}
+
+void TimelineStrip::Load(const std::string& mediaPath, const std::string& indexPath, int32_t lanes)
+{
+    StartSummary(lanes, [mediaPath, indexPath](FootageSummary* target, ScanProgress* progress) {
+        return BuildFootageSummary(mediaPath.c_str(), indexPath.c_str(), target, progress);
+    });
+}
+
+void TimelineStrip::LoadSet(const RecordingSet& set, int32_t lanes)
+{
+    if (set.parts.size() == 1) {
+        Load(set.parts.front().mediaPath, set.parts.front().indexPath, lanes);
+        return;
+    }
+    StartSummary(lanes, [set](FootageSummary* target, ScanProgress* progress) {
+        return BuildSetFootageSummary(set, target, progress);
+    });
+}
+
+void TimelineStrip::StartSummary(int32_t lanes, const SummaryBuilder& build)
+{
+    Clear();
+    laneCount = std::max(lanes, 0);
+    building = std::make_unique<FootageSummary>();
+    FootageSummary* target = building.get();
+    loader.Start([build, target](ScanProgress* progress) { return build(target, progress); }, this,
+                 [this] { OnSummaryBuilt(); }, [this] { update(); });
+    update();
+}
+
+void TimelineStrip::Clear()
+{
+    loader.Stop();
+    summary.reset();
+    laneCount = 0;
+    playhead = -1;
+    const bool hadRange = markFrom >= 0;
+    markFrom = -1;
+    markTo = -1;
+    marks.clear();
+    longestMark = 0;
+    drag = Drag::kNone;
+    if (hadRange) {
+        emit markedRangeChanged();
+    }
+    update();
+}
+
+void TimelineStrip::StopLoading()
+{
+    if (!loader.Building()) {
+        return;
+    }
+    loader.Stop();
+    update();
+}
+
+void TimelineStrip::SetSummary(std::unique_ptr<FootageSummary> built, int32_t lanes)
+{
+    loader.Stop();
+    laneCount = std::max(lanes, 0);
+    summary = std::move(built);
+    ShowSummary();
+}
+
+void TimelineStrip::OnSummaryBuilt()
+{
+    // A failed build draws an empty strip; a stale notice changes nothing.
+    if (loader.TakeProduct(building, summary)) {
+        ShowSummary();
+    } else {
+        update();
+    }
+}
+
+void TimelineStrip::ShowSummary()
+{
+    if (summary != nullptr && summary->first >= 0) {
+        SetTimelineWhole(scale, summary->first, summary->last);
+    }
+    SetTimelineWidth(scale, width());
+    update();
+}
+
+int32_t TimelineStrip::PreferredHeight(int32_t lanes)
+{
+    const int32_t laneHeight =
+        std::clamp((kTimelineDefaultHeight - kTimelineRulerHeight - 2 * kLanePadding) / std::max(lanes, 1),
+                   kTimelineMinLaneHeight, kTimelineMaxLaneHeight);
+    return std::max(kTimelineDefaultHeight, kTimelineRulerHeight + 2 * kLanePadding + laneHeight * lanes);
+}
+
+int32_t TimelineStrip::LaneHeight() const
+{
+    if (laneCount <= 0) {
+        return 0;
+    }
+    return std::max((height() - kTimelineRulerHeight - 2 * kLanePadding) / laneCount, 1);
+}
+
+int32_t TimelineStrip::LaneTop(int32_t lane) const
+{
+    return kTimelineRulerHeight + kLanePadding + lane * LaneHeight();
+}
+
+int32_t TimelineStrip::LaneAt(int32_t y) const
+{
+    const int32_t laneHeight = LaneHeight();
+    if (laneHeight <= 0 || y < LaneTop(0)) {
+        return -1;
+    }
+    const int32_t lane = (y - LaneTop(0)) / laneHeight;
+    return lane < laneCount ? lane : -1;
+}
+
+void TimelineStrip::SetPlayhead(int64_t time, bool follow, bool backwards)
+{
+    if (time == playhead) {
+        return;
+    }
+    playhead = time;
+    if (follow && time >= 0 && drag == Drag::kNone) {
+        FollowTimeline(scale, time, backwards);
+    }
+    update();
+}
+
+void TimelineStrip::MarkStartAtPlayhead()
+{
+    if (playhead < 0) {
+        return;
+    }
+    markFrom = playhead;
+    if (markTo < markFrom) {
+        markTo = markFrom;
+    }
+    emit markedRangeChanged();
+    update();
+}
+
+void TimelineStrip::MarkEndAtPlayhead()
+{
+    if (playhead < 0) {
+        return;
+    }
+    markTo = playhead;
+    if (markFrom < 0 || markFrom > markTo) {
+        markFrom = markTo;
+    }
+    emit markedRangeChanged();
+    update();
+}
+
+bool TimelineStrip::ClearMarkedRange()
+{
+    if (markFrom < 0) {
+        return false;
+    }
+    markFrom = -1;
+    markTo = -1;
+    emit markedRangeChanged();
+    update();
+    return true;
+}
+
+bool TimelineStrip::MarkedRange(int64_t* from, int64_t* to) const
+{
+    if (markFrom < 0) {
+        return false;
+    }
+    *from = markFrom;
+    *to = markTo;
+    return true;
+}
+
+void TimelineStrip::SetMarks(std::vector<TimelineMark> newMarks)
+{
+    marks = std::move(newMarks);
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const TimelineMark& a, const TimelineMark& b) { return a.first < b.first; });
+    longestMark = 0;
+    for (const TimelineMark& mark : marks) {
+        longestMark = std::max(longestMark, mark.last - mark.first);
+    }
+    update();
+}
+
+size_t TimelineStrip::FirstMarkReaching(int64_t time) const
+{
+    const int64_t from = time - longestMark;
+    return static_cast<size_t>(
+        std::partition_point(marks.begin(), marks.end(), [from](const TimelineMark& mark) { return mark.first < from; }) -
+        marks.begin());
+}
+
+int32_t TimelineStrip::MarkAt(const QPoint& point) const
+{
+    const int32_t lane = LaneAt(point.y());
+    if (lane < 0 || marks.empty()) {
+        return -1;
+    }
+    // A mark is at least kMarkWidth pixels wide: the pointer may stand on any of them.
+    const int64_t from = TimelineTimeAt(scale, point.x() - kMarkWidth);
+    const int64_t to = TimelineTimeAt(scale, point.x() + 1);
+    for (size_t i = FirstMarkReaching(from); i < marks.size() && marks[i].first <= to; ++i) {
+        if (marks[i].lane == lane && marks[i].last >= from) {
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+std::string TimelineStrip::ToolTipAt(const QPoint& point) const
+{
+    if (summary == nullptr || summary->first < 0) {
+        return std::string();
+    }
+    const int64_t time = TimelineTimeAt(scale, point.x());
+    char text[64] = {};
+    FormatWallClockCaption(time, text, sizeof text);
+    std::string tip = text;
+    const int32_t lane = LaneAt(point.y());
+    if (lane < 0 || lane >= static_cast<int32_t>(summary->lanes.size())) {
+        return tip;
+    }
+    const FootageLane& footage = summary->lanes[static_cast<size_t>(lane)];
+    tip += "\n" + CameraName(lane, footage.channelNumber);
+    // What lies under the pointer's pixel, at the finest level.
+    const int64_t pixelEnd = TimelineTimeAt(scale, point.x() + 1);
+    if (!RunsCover(footage.video[0], time, pixelEnd)) {
+        tip += RunsCover(footage.audio[0], time, pixelEnd) ? ": sound only" : ": no pictures";
+    }
+    const int32_t mark = MarkAt(point);
+    if (mark >= 0) {
+        tip += "\n" + marks[static_cast<size_t>(mark)].text;
+    }
+    return tip;
+}
+
+void TimelineStrip::SeekTo(double x, bool exact)
+{
+    if (summary == nullptr || summary->first < 0) {
+        return;
+    }
+    // The time of the pixel column pointed at (positions may come with a hair of rounding).
+    const double column = std::clamp(std::round(x), 0.0, static_cast<double>(width()));
+    const int64_t time = std::clamp(TimelineTimeAt(scale, column), scale.wholeFirst, scale.wholeLast);
+    playhead = time;
+    update();
+    emit seekRequested(time, exact);
+}
+
+void TimelineStrip::SeekToTime(int64_t time)
+{
+    playhead = time;
+    update();
+    emit seekRequested(time, true);
+}
+
+void TimelineStrip::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    SetTimelineWidth(scale, width());
+}
+
+void TimelineStrip::mousePressEvent(QMouseEvent* event)
+{
+    lastX = event->position().x();
+    const bool pan = event->button() == Qt::MiddleButton ||
+                     (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier) != 0);
+    if (pan) {
+        drag = Drag::kPan;
+        setCursor(Qt::ClosedHandCursor);
+    } else if (event->button() == Qt::LeftButton) {
+        drag = Drag::kSeek;
+        dragged = false;
+    }
+    event->accept();
+}
+
+void TimelineStrip::mouseMoveEvent(QMouseEvent* event)
+{
+    const double x = event->position().x();
+    if (drag == Drag::kPan) {
+        PanTimeline(scale, lastX - x);
+        lastX = x;
+        update();
+    } else if (drag == Drag::kSeek && (dragged || std::abs(x - lastX) >= kDragThreshold)) {
+        dragged = true;
+        lastX = x;
+        SeekTo(x, false);
+    }
+    event->accept();
+}
+
+void TimelineStrip::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (drag == Drag::kSeek && event->button() == Qt::LeftButton) {
+        // A click on an event's mark goes to the event's beginning.
+        const int32_t mark = dragged ? -1 : MarkAt(event->position().toPoint());
+        if (mark >= 0) {
+            SeekToTime(marks[static_cast<size_t>(mark)].first);
+        } else {
+            SeekTo(event->position().x(), true);
+        }
+    }
+    if (drag == Drag::kPan) {
+        unsetCursor();
+    }
+    drag = Drag::kNone;
+    event->accept();
+}
+
+void TimelineStrip::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    ShowWholeTimeline(scale);
+    update();
+    event->accept();
+}
+
+void TimelineStrip::wheelEvent(QWheelEvent* event)
+{
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches != 0.0 && summary != nullptr && summary->first >= 0) {
+        ZoomTimelineAround(scale, event->position().x(), std::pow(kTimelineWheelZoom, -notches));
+        update();
+    }
+    event->accept();
+}
+
+bool TimelineStrip::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const std::string tip = ToolTipAt(help->pos());
+        if (tip.empty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(help->globalPos(), QString::fromStdString(tip), this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TimelineStrip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), kBackground);
+    if (summary == nullptr || summary->first < 0) {
+        DrawProgress(painter);
+        return;
+    }
+    DrawRuler(painter);
+    DrawLanes(painter);
+    DrawMarks(painter);
+    DrawRangeAndPlayhead(painter);
+}
+
+void TimelineStrip::DrawRuler(QPainter& painter) const
+{
+    const double perPixel = static_cast<double>(scale.viewSpan) / scale.width;
+    const RulerStep step = ChooseRulerStep(perPixel, kLabelPixels);
+    // Four short ticks between two labelled ones where they stand far enough apart.
+    const int64_t minor = step.hundredths % 4 == 0 || step.hundredths % 5 != 0 ? step.hundredths / 4
+                                                                                : step.hundredths / 5;
+    painter.setPen(kTick);
+    if (minor > 0 && minor / perPixel >= 6.0) {
+        for (int64_t t = FirstRulerTick(scale.viewFirst, {minor, step.kind}); t <= scale.viewFirst + scale.viewSpan;
+             t += minor) {
+            const int x = ColumnOf(scale, t, false);
+            painter.drawLine(x, kTimelineRulerHeight - 3, x, kTimelineRulerHeight - 1);
+        }
+    }
+    QFont font = painter.font();
+    font.setPixelSize(10);
+    painter.setFont(font);
+    char label[32] = {};
+    for (int64_t t = FirstRulerTick(scale.viewFirst, step); t <= scale.viewFirst + scale.viewSpan;
+         t += step.hundredths) {
+        const int x = ColumnOf(scale, t, false);
+        painter.setPen(kTick);
+        painter.drawLine(x, kTimelineRulerHeight - 6, x, height());
+        FormatRulerLabel(t, step.kind, label, sizeof label);
+        painter.setPen(kRulerText);
+        painter.drawText(x + 3, 11, QString::fromLatin1(label));
+    }
+}
+
+void TimelineStrip::DrawLanes(QPainter& painter) const
+{
+    const int32_t laneHeight = LaneHeight();
+    const int32_t lanes = std::min(laneCount, static_cast<int32_t>(summary->lanes.size()));
+    const int32_t level = FootageLevelFor(TimelineHundredthsPerPixel(scale));
+    // Lanes of 4 pixels and more keep a pixel between them.
+    const int32_t barHeight = laneHeight >= 4 ? laneHeight - 1 : laneHeight;
+    const int32_t audioHeight = std::max(barHeight / 3, 1);
+    for (int32_t lane = 0; lane < lanes; ++lane) {
+        const FootageLane& footage = summary->lanes[static_cast<size_t>(lane)];
+        const int32_t top = LaneTop(lane);
+        painter.fillRect(0, top, scale.width, barHeight, kLaneBackground);
+        painter.setBrush(kVideo);
+        DrawRuns(painter, scale, footage.video[level], top, barHeight - (laneHeight >= 6 ? audioHeight : 0));
+        painter.setBrush(kAudio);
+        DrawRuns(painter, scale, footage.audio[level], top + barHeight - audioHeight, audioHeight);
+    }
+    painter.setBrush(Qt::NoBrush);
+}
+
+void TimelineStrip::DrawMarks(QPainter& painter) const
+{
+    // A band along the top of the lane, so the footage under an event stays in sight.
+    const int32_t laneHeight = LaneHeight();
+    const int32_t markHeight = laneHeight >= 6 ? std::max(laneHeight / 3, 2) : std::max(laneHeight - 1, 1);
+    const int64_t viewLast = scale.viewFirst + scale.viewSpan;
+    // Marks that meet within a lane's pixels are drawn as one: a paint costs at most a rectangle
+    // a column a lane, however many events the recording holds.
+    std::vector<int> pendingLeft(static_cast<size_t>(laneCount), 0);
+    std::vector<int> pendingRight(static_cast<size_t>(laneCount), -1);
+    const auto flush = [&](int32_t lane) {
+        const size_t at = static_cast<size_t>(lane);
+        if (pendingRight[at] > pendingLeft[at]) {
+            painter.fillRect(pendingLeft[at], LaneTop(lane), pendingRight[at] - pendingLeft[at], markHeight, kMark);
+        }
+    };
+    for (size_t i = FirstMarkReaching(scale.viewFirst); i < marks.size() && marks[i].first <= viewLast; ++i) {
+        const TimelineMark& mark = marks[i];
+        if (mark.lane < 0 || mark.lane >= laneCount || mark.last < scale.viewFirst) {
+            continue;
+        }
+        const int left = std::max(ColumnOf(scale, mark.first, false), 0);
+        const int right = std::min(std::max(ColumnOf(scale, mark.last, true),
+                                            left + kMarkWidth),
+                                   scale.width + kMarkWidth);
+        const size_t at = static_cast<size_t>(mark.lane);
+        if (left <= pendingRight[at]) {
+            pendingRight[at] = std::max(pendingRight[at], right);
+            continue;
+        }
+        flush(mark.lane);
+        pendingLeft[at] = left;
+        pendingRight[at] = right;
+    }
+    for (int32_t lane = 0; lane < laneCount; ++lane) {
+        flush(lane);
+    }
+}
+
+void TimelineStrip::DrawRangeAndPlayhead(QPainter& painter) const
+{
+    if (markFrom >= 0) {
+        const int left = ColumnOf(scale, markFrom, false);
+        const int right = std::max(ColumnOf(scale, markTo, true), left + 1);
+        painter.fillRect(left, 0, right - left, height(), kRange);
+        painter.setPen(kRangeEdge);
+        painter.drawLine(left, 0, left, height());
+        painter.drawLine(right, 0, right, height());
+    }
+    if (playhead < 0) {
+        return;
+    }
+    const double at = TimelinePixelOf(scale, playhead);
+    if (at < -1.0 || at > scale.width + 1.0) {
+        return;
+    }
+    const int x = static_cast<int>(std::lround(at));
+    painter.setPen(QPen(kPlayhead, 2));
+    painter.drawLine(x, 0, x, height());
+    // The full date and time beside the line, on whichever side has room.
+    char text[64] = {};
+    FormatWallClockCaption(playhead, text, sizeof text);
+    const QString label = QString::fromLatin1(text);
+    const int labelWidth = painter.fontMetrics().horizontalAdvance(label) + 6;
+    const int left = x + labelWidth + 2 <= width() ? x + 2 : x - labelWidth - 2;
+    painter.fillRect(left, 0, labelWidth, kTimelineRulerHeight - 1, kPlayhead);
+    painter.setPen(Qt::white);
+    painter.drawText(left + 3, 11, label);
+}
+
+void TimelineStrip::DrawProgress(QPainter& painter) const
+{
+    QString text;
+    if (loader.Building()) {
+        const int percent = static_cast<int>(loader.Fraction() * 100.0);
+        text = QStringLiteral("Reading the recording's times… %1 %").arg(percent);
+        painter.fillRect(0, height() - 4, static_cast<int>(width() * loader.Fraction()), 4, kVideo);
+    } else if (summary != nullptr) {
+        text = QStringLiteral("No times in this recording");
+    } else {
+        return;
+    }
+    painter.setPen(kRulerText);
+    painter.drawText(rect(), Qt::AlignCenter, text);
+}

@@ -1,0 +1,129 @@
+// The timeline: a strip across the main window with a ruler in the captions' time, a lane for
+// each camera of the grid showing where it has pictures (and, thinner, sound), the playhead at
+// the instant shown and the marked range. A click or drag seeks every view there, the wheel
+// zooms around the pointer, a drag with Shift or the middle button pans, a double click shows the
+// whole recording again. Its summary is built on a thread of its own when a recording opens; the
+// strip draws its progress meanwhile and never holds playback up.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "recording/FootageSummary.h"
+#include "ui/shell/ScanLoader.h"
+#include "ui/timeline/TimelineScale.h"
+
+constexpr int32_t kTimelineRulerHeight = 16;
+constexpr int32_t kTimelineMinLaneHeight = 3;
+constexpr int32_t kTimelineMaxLaneHeight = 12;
+constexpr int32_t kTimelineDefaultHeight = 70;
+// Zoom of one wheel notch.
+constexpr double kTimelineWheelZoom = 1.25;
+
+// A mark drawn in a lane: an event from its first to its last time.
+struct TimelineMark {
+    int32_t lane = 0;
+    int64_t first = 0;
+    int64_t last = 0;
+    std::string text;
+};
+
+class TimelineStrip : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TimelineStrip(QWidget* parent = nullptr);
+    ~TimelineStrip() override;
+
+    // Starts summarising the recording; the strip shows its progress until the summary is there.
+    // `lanes`: how many views the grid shows (the first lanes in channel order).
+    void Load(const std::string& mediaPath, const std::string& indexPath, int32_t lanes);
+    // The same for a set of recordings: one time axis over all of them.
+    void LoadSet(const RecordingSet& set, int32_t lanes);
+    // Forgets the recording.
+    void Clear();
+    // Stops a summary under way (its files are closed); a finished summary stays.
+    void StopLoading();
+    // Takes a summary made elsewhere (tests and benchmarks); shows the whole of it.
+    void SetSummary(std::unique_ptr<FootageSummary> summary, int32_t lanes);
+    const FootageSummary* Summary() const { return summary.get(); }
+    bool Loading() const { return loader.Building(); }
+
+    // The instant shown; -1 when there is none. With `follow`, a playhead that leaves the stretch
+    // shown brings the stretch after it (while playing).
+    void SetPlayhead(int64_t time, bool follow, bool backwards);
+    int64_t Playhead() const { return playhead; }
+
+    // The marked range: its start or end at the playhead (the other end moves along when the range
+    // would be empty or reversed); Clear returns whether there was one.
+    void MarkStartAtPlayhead();
+    void MarkEndAtPlayhead();
+    bool ClearMarkedRange();
+    bool MarkedRange(int64_t* from, int64_t* to) const;
+
+    // Event marks in the lanes, drawn over the footage; a click on one seeks to its first time.
+    void SetMarks(std::vector<TimelineMark> marks);
+    // The mark under a point (within a couple of pixels), as its position in the marks; -1 for none.
+    int32_t MarkAt(const QPoint& point) const;
+
+    // The height the strip asks for with `lanes` lanes: about 70 pixels, more with many cameras.
+    static int32_t PreferredHeight(int32_t lanes);
+    // The lane at y (-1 over the ruler or below the lanes).
+    int32_t LaneAt(int32_t y) const;
+    // What the tooltip says at a point: the time, and over a lane its camera and any event there.
+    std::string ToolTipAt(const QPoint& point) const;
+
+    TimelineScale scale;
+
+signals:
+    // A click or drag asked for every view to show `time`: key frames while dragging (`exact`
+    // false), the exact pictures once let go.
+    void seekRequested(qint64 time, bool exact);
+    // The marked range changed (set or cleared).
+    void markedRangeChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void OnSummaryBuilt();
+    // Builds the summary on the loader's thread with `build`, the strip cleared for `lanes` lanes.
+    using SummaryBuilder = std::function<int32_t(FootageSummary* target, ScanProgress* progress)>;
+    void StartSummary(int32_t lanes, const SummaryBuilder& build);
+    void ShowSummary();
+    int32_t LaneHeight() const;
+    int32_t LaneTop(int32_t lane) const;
+    void SeekTo(double x, bool exact);
+    void SeekToTime(int64_t time);
+    void DrawRuler(QPainter& painter) const;
+    void DrawLanes(QPainter& painter) const;
+    void DrawMarks(QPainter& painter) const;
+    void DrawRangeAndPlayhead(QPainter& painter) const;
+    void DrawProgress(QPainter& painter) const;
+    // The first mark that may reach `time`: marks before it all end earlier.
+    size_t FirstMarkReaching(int64_t time) const;
+
+    ScanLoader loader;
+    std::unique_ptr<FootageSummary> building;   // filled by the loader's thread
+    std::unique_ptr<FootageSummary> summary;
+    int32_t laneCount = 0;
+    int64_t playhead = -1;
+    int64_t markFrom = -1;
+    int64_t markTo = -1;
+    std::vector<TimelineMark> marks;   // in order of first time
+    int64_t longestMark = 0;           // how far back from a time a mark may still reach it
+    enum class Drag { kNone, kSeek, kPan } drag = Drag::kNone;
+    double lastX = 0;
+    bool dragged = false;   // the press moved: a drag, not a click
+};
