@@ -85,6 +85,12 @@ int32_t QelSmartControlThread::ResumeThread()
     }
     runEvent.Set();
     threadStatus.exchange(kThreadRunning);
+    // A worker woken by the event may have done a step and paused itself again before the status
+    // changed: its pause stands, or the status would say running while it waits.
+    if (!runEvent.IsSet()) {
+        int32_t running = kThreadRunning;
+        threadStatus.compare_exchange_strong(running, kThreadSuspended);
+    }
     return 1;
 }
 

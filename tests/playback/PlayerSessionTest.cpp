@@ -95,9 +95,9 @@ protected:
     {
         const uint32_t pauses = session.PausesSoFar();
         command();
-        // The control thread may still be marking itself resumed when the worker has paused
-        // again: the pause count, not the status, tells that it has.
-        return session.WaitUntilPaused(pauses, kWaitMs) && session.State().status != kThreadStopped;
+        // A worker that pauses again at once (a step, a seek) leaves the status paused too, however
+        // quickly it is done.
+        return session.WaitUntilPaused(pauses, kWaitMs) && session.State().status == kThreadSuspended;
     }
 
     PlayerSession session;
