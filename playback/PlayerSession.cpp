@@ -113,13 +113,7 @@ int32_t PlayerSession::Resume()
 
 int32_t PlayerSession::Play(int32_t direction)
 {
-    if (!opened) {
-        return kSessionNotOpen;
-    }
-    QelSmartHandler& handler = *engine->smartHandler;
-    handler.stepMode.store(0, kRelaxed);
-    handler.playMode.store(direction == kPlayBackward ? kPlayBackward : kPlayForward, kRelaxed);
-    return Resume();
+    return Drive(0, direction == kPlayBackward ? kPlayBackward : kPlayForward);
 }
 
 int32_t PlayerSession::Pause()
@@ -133,12 +127,17 @@ int32_t PlayerSession::Pause()
 
 int32_t PlayerSession::Step(int32_t direction)
 {
+    return Drive(1, direction < 0 ? kPlayBackward : kPlayForward);
+}
+
+int32_t PlayerSession::Drive(int32_t stepMode, int32_t playMode)
+{
     if (!opened) {
         return kSessionNotOpen;
     }
     QelSmartHandler& handler = *engine->smartHandler;
-    handler.stepMode.store(1, kRelaxed);
-    handler.playMode.store(direction < 0 ? kPlayBackward : kPlayForward, kRelaxed);
+    handler.stepMode.store(stepMode, kRelaxed);
+    handler.playMode.store(playMode, kRelaxed);
     return Resume();
 }
 

@@ -100,6 +100,8 @@ public:
 private:
     int32_t BeginRun();
     int32_t Resume();
+    // Writes the step and play settings, then wakes the playback thread.
+    int32_t Drive(int32_t stepMode, int32_t playMode);
 
     PlaybackEngine* engine = nullptr;
     RecordingSet set;            // what was opened last; parts empty for a lone recording
