@@ -189,6 +189,9 @@ TEST_F(NavigationTest, GoToTimeBringsEveryViewToItsPictureAtOrBefore)
                                                     .codec = kVideoCodecH264, .keyInterval = 12});
     StartPlaying(recording.media);
     QTest::mouseClick(View(1), Qt::LeftButton);
+    // The dialog is prefilled with the selected view's caption once it has one (before, with the
+    // instant shown): the first case waits for its first picture.
+    ASSERT_TRUE(WaitUntil([&] { return !Caption(1).empty(); }));
     struct TimeCase {
         const char* name;
         int64_t time;
