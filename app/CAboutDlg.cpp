@@ -1,5 +1,6 @@
 #include "app/CAboutDlg.h"
 
+#include <QAction>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -58,4 +59,20 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 int CAboutDlg::DoModal()
 {
     return exec();
+}
+
+QAction* CreateAboutAction(QWidget* window, const std::function<void()>& show)
+{
+    // The window manager owns the window menu, so the about item lives in the window's context
+    // menu and on F1.
+    const char* about = LoadResourceString(kStringAbout);
+    if (about[0] == '\0') {
+        return nullptr;
+    }
+    auto* action = new QAction(QString::fromLatin1(about), window);
+    action->setShortcut(QKeySequence(Qt::Key_F1));
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, window, show);
+    window->addAction(action);
+    return action;
 }

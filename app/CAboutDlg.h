@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
+
+class QAction;
 
 class CAboutDlg : public QDialog {
     Q_OBJECT
@@ -12,3 +15,7 @@ public:
     // Runs the box modally; the button's result.
     int DoModal();
 };
+
+// The about box's item for `window`'s menus, on F1 anywhere in it, running `show`; null when the
+// item has no text.
+QAction* CreateAboutAction(QWidget* window, const std::function<void()>& show);

@@ -1,6 +1,7 @@
 #include "app/CKvrPlayerDlg.h"
 
 #include <QAction>
+#include <QLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -10,72 +11,22 @@
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <algorithm>
 
 #include "app/CAboutDlg.h"
+#include "app/DialogControls.h"
 #include "app/DialogFont.h"
+#include "app/EventsController.h"
+#include "app/ExportsController.h"
 #include "app/SpeedList.h"
+#include "app/TimelineController.h"
 #include "platform/DebugOutput.h"
-#include "playback/PlaybackEngine.h"
-#include "playback/QelSmartHandler.h"
-#include "recording/QelSmartLcid2Callback.h"
 #include "resources/ResourceIds.h"
-#include "ui/events/EventsPanel.h"
-#include "ui/export/ExportQueue.h"
-#include "ui/export/ExportQueuePanel.h"
 #include "ui/shell/Dialogs.h"
 #include "ui/shell/WindowMessage.h"
-#include "ui/timeline/TimelineStrip.h"
 
 namespace {
 
-// The trackbar's range until a recording gives it one.
-constexpr int kTrackbarDefaultMax = 100;
 constexpr int kVolumeMax = 65535;
-
-QWidget* CreateControl(const TemplateControl& control, QWidget* parent)
-{
-    const QString text = QString::fromLatin1(control.text);
-    switch (control.kind) {
-    case TemplateControlKind::kPushButton:
-    case TemplateControlKind::kDefaultPushButton:
-        return new QPushButton(text, parent);
-    case TemplateControlKind::kTrackbar: {
-        auto* slider = new QSlider(Qt::Horizontal, parent);
-        slider->setTickPosition(QSlider::NoTicks);
-        slider->setRange(0, kTrackbarDefaultMax);
-        return slider;
-    }
-    case TemplateControlKind::kDropDownList:
-        return new QComboBox(parent);
-    case TemplateControlKind::kCheckBox:
-        return new QCheckBox(text, parent);
-    case TemplateControlKind::kStaticText:
-    case TemplateControlKind::kStaticIcon:
-        break;
-    }
-    return nullptr;
-}
-
-// A drop-down list's template height includes its dropped list; the closed box keeps its own.
-QRect ControlRect(const QWidget* control, QRect rect)
-{
-    if (qobject_cast<const QComboBox*>(control) != nullptr) {
-        rect.setHeight(control->sizeHint().height());
-    }
-    return rect;
-}
-
-// A button that shows an icon in place of its text keeps the text for assistive tools.
-void SetButtonIcon(QPushButton* button, const QIcon& icon, int size)
-{
-    if (!button->text().isEmpty()) {
-        button->setAccessibleName(button->text());
-        button->setText(QString());
-    }
-    button->setIcon(icon);
-    button->setIconSize(QSize(size, size));
-}
 
 }  // namespace
 
@@ -109,8 +60,9 @@ int32_t CKvrPlayerDlg::Create()
     m_bCreated = true;
     // The size notification of window creation comes before the controls exist: it places the
     // grid only, and the controls keep their template places until the first real resize.
-    OnSize(width(), height());
-    CreateTemplateControls();
+    layout()->activate();
+    m_laidOutSize = size();
+    ::CreateTemplateControls(this, m_baseUnits);
     OnInitDialog();
     return 0;
 }
@@ -134,32 +86,16 @@ int32_t CKvrPlayerDlg::OnCreate()
     }
     m_wndCameraWindow.setProperty("controlId", kCameraWindowControlId);
     m_wndCameraWindow.dialog = this;
-    m_pPlaybackEngine = CreatePlaybackEngine();
+    m_session = new PlayerSession();
+    m_seek = ViewSeeker(m_session, &m_wndCameraWindow, &m_bOpened);
+    LayOutGridArea(this, &m_wndCameraWindow);
     return 0;
-}
-
-void CKvrPlayerDlg::CreateTemplateControls()
-{
-    const DialogTemplate& dialog = MainDialogTemplate();
-    for (int32_t i = 0; i < dialog.controlCount; ++i) {
-        const TemplateControl& control = dialog.controls[i];
-        QWidget* widget = CreateControl(control, this);
-        if (widget == nullptr) {
-            continue;
-        }
-        widget->setObjectName(QString::number(control.id));
-        widget->setProperty("controlId", control.id);
-        widget->setGeometry(ControlRect(widget, TemplateRectToPixels(control.rect, m_baseUnits)));
-        widget->show();
-    }
 }
 
 void CKvrPlayerDlg::DoDataExchange(bool saveAndValidate)
 {
     if (m_sliderPosition == nullptr) {
-        const auto control = [this]<typename T>(T** member, int32_t id) {
-            *member = findChild<T*>(QString::number(id), Qt::FindDirectChildrenOnly);
-        };
+        const auto control = [this]<typename T>(T** member, int32_t id) { *member = FindControl<T>(this, id); };
         control(&m_sliderPosition, IDC_SLIDER_POSITION);
         control(&m_comboSpeed, IDC_COMBO_SPEED);
         control(&m_btnReverse, IDC_BUTTON_REVERSE);
@@ -187,16 +123,7 @@ void CKvrPlayerDlg::OnInitDialog()
 {
     DoDataExchange(false);
 
-    // The window manager owns the window menu, so the about item lives in the dialog's context
-    // menu and on F1.
-    const char* about = LoadResourceString(kStringAbout);
-    if (about[0] != '\0') {
-        m_pAboutAction = new QAction(QString::fromLatin1(about), this);
-        m_pAboutAction->setShortcut(QKeySequence(Qt::Key_F1));
-        m_pAboutAction->setShortcutContext(Qt::WindowShortcut);
-        connect(m_pAboutAction, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
-        addAction(m_pAboutAction);
-    }
+    m_pAboutAction = CreateAboutAction(this, [this] { OnSysCommand(IDM_ABOUTBOX); });
 
     setWindowIcon(m_hIcon);
 
@@ -213,25 +140,24 @@ void CKvrPlayerDlg::OnInitDialog()
         }
     }
 
-    m_hIconStop = LoadResourceIcon(kIconStop);
-    m_hIconReverse = LoadResourceIcon(kIconReverse);
-    m_hIconStepBack = LoadResourceIcon(kIconStepBack);
-    m_hIconOpen = LoadResourceIcon(kIconOpen);
-    m_hIconPause = LoadResourceIcon(kIconPause);
-    m_hIconPlay = LoadResourceIcon(kIconPlay);
-    m_hIconStepForward = LoadResourceIcon(kIconStepForward);
-    m_hIconSoundOn = LoadResourceIcon(kIconSoundOn);
-    m_hIconSoundOff = LoadResourceIcon(kIconSoundOff);
-    m_hIconSnapShot = LoadResourceIcon(kIconSnapshot);
-    SetButtonIcon(m_btnReverse, m_hIconReverse, 16);
-    SetButtonIcon(m_btnStepBack, m_hIconStepBack, 16);
-    SetButtonIcon(m_btnPause, m_hIconPause, 16);
-    SetButtonIcon(m_btnStepForward, m_hIconStepForward, 16);
-    SetButtonIcon(m_btnPlay, m_hIconPlay, 16);
-    SetButtonIcon(m_btnStop, m_hIconStop, 16);
-    SetButtonIcon(m_btnOpen, m_hIconOpen, 16);
-    SetButtonIcon(m_btnMute, m_hIconSoundOn, 24);
-    SetButtonIcon(m_btnSnapShot, m_hIconSnapShot, 32);
+    const struct {
+        QIcon* icon;
+        int resource;
+        QPushButton* button;   // the button that shows it from the start, at `size` pixels
+        int size;
+    } icons[] = {
+        {&m_hIconReverse, kIconReverse, m_btnReverse, 16},    {&m_hIconStepBack, kIconStepBack, m_btnStepBack, 16},
+        {&m_hIconPause, kIconPause, m_btnPause, 16},          {&m_hIconStepForward, kIconStepForward, m_btnStepForward, 16},
+        {&m_hIconPlay, kIconPlay, m_btnPlay, 16},             {&m_hIconStop, kIconStop, m_btnStop, 16},
+        {&m_hIconOpen, kIconOpen, m_btnOpen, 16},             {&m_hIconSoundOn, kIconSoundOn, m_btnMute, 24},
+        {&m_hIconSoundOff, kIconSoundOff, nullptr, 0},        {&m_hIconSnapShot, kIconSnapshot, m_btnSnapShot, 32},
+    };
+    for (const auto& each : icons) {
+        *each.icon = LoadResourceIcon(each.resource);
+        if (each.button != nullptr) {
+            SetButtonIcon(each.button, *each.icon, each.size);
+        }
+    }
 
     {
         const QSignalBlocker blocker(m_comboSpeed);
@@ -240,29 +166,28 @@ void CKvrPlayerDlg::OnInitDialog()
 
     // The message map: only user actions reach the commands. Setting a control from the code
     // (the position reports above all) raises none of these signals.
-    connect(m_btnOpen, &QPushButton::clicked, this, &CKvrPlayerDlg::OnButtonOpen);
-    connect(m_btnStop, &QPushButton::clicked, this, &CKvrPlayerDlg::OnButtonStop);
-    connect(m_btnReverse, &QPushButton::clicked, this, &CKvrPlayerDlg::OnButtonReverse);
-    connect(m_btnPlay, &QPushButton::clicked, this, &CKvrPlayerDlg::OnButtonPlay);
-    connect(m_btnStepBack, &QPushButton::clicked, this, &CKvrPlayerDlg::OnButtonStepBack);
-    connect(m_btnStepForward, &QPushButton::clicked, this, &CKvrPlayerDlg::OnButtonStepForward);
-    connect(m_btnPause, &QPushButton::clicked, this, &CKvrPlayerDlg::OnButtonPause);
+    const std::pair<QPushButton*, void (CKvrPlayerDlg::*)()> buttons[] = {
+        {m_btnOpen, &CKvrPlayerDlg::OnButtonOpen},   {m_btnStop, &CKvrPlayerDlg::OnButtonStop},
+        {m_btnReverse, &CKvrPlayerDlg::OnButtonReverse}, {m_btnPlay, &CKvrPlayerDlg::OnButtonPlay},
+        {m_btnStepBack, &CKvrPlayerDlg::OnButtonStepBack}, {m_btnStepForward, &CKvrPlayerDlg::OnButtonStepForward},
+        {m_btnPause, &CKvrPlayerDlg::OnButtonPause}, {m_btnMute, &CKvrPlayerDlg::OnButtonMute},
+        {m_btnSnapShot, &CKvrPlayerDlg::OnButtonSnapShot},
+    };
+    for (const auto& [button, command] : buttons) {
+        connect(button, &QPushButton::clicked, this, command);
+    }
     for (QSlider* slider : {m_sliderPosition, m_sliderVolume}) {
         // Every step, page, jump and drag move, and the release that ends a drag.
         connect(slider, &QSlider::actionTriggered, this, [this, slider] { OnHScroll(slider); });
         connect(slider, &QSlider::sliderReleased, this, [this, slider] { OnHScroll(slider); });
     }
     connect(m_comboSpeed, &QComboBox::activated, this, &CKvrPlayerDlg::OnSelchangeSpeed);
-    connect(m_btnMute, &QPushButton::clicked, this, &CKvrPlayerDlg::OnButtonMute);
     connect(m_checkOriginalSize, &QCheckBox::clicked, this, &CKvrPlayerDlg::OnCheckOriginalSize);
-    connect(m_btnSnapShot, &QPushButton::clicked, this, &CKvrPlayerDlg::OnButtonSnapShot);
 
-    ConnectPlaybackEngine(m_pPlaybackEngine, &m_wndCameraWindow, &CKvrPlayerDlg::OnPlaybackEnd, this);
+    m_session->Connect(&m_wndCameraWindow, &CKvrPlayerDlg::OnPlaybackEnd, this);
+    m_session->SetStepViews(&m_wndCameraWindow);
     SetUpNavigation();
-    SetUpTimeline();
-    SetUpEvents();
-    m_exports = new ExportQueue(this);
-    m_exportsPanel = new ExportQueuePanel(m_exports, this);
+    SetUpPanels();
 
     if (m_bCommandLineFile != 0 && m_commandLinePaths.size() > 1) {
         m_wndCameraWindow.CreateViews(4);
@@ -277,60 +202,26 @@ void CKvrPlayerDlg::OnInitDialog()
     DoDataExchange(false);
 }
 
+void CKvrPlayerDlg::SetUpPanels()
+{
+    m_timeline = new TimelineController(this, this, m_session, &m_seek);
+    m_events = new EventsController(this, this, m_session, &m_seek, m_timeline, [this] { return CommandViewIndex(); });
+    m_exports = new ExportsController(this);
+    LayOutPanels(this, m_events->Panel(), m_timeline->Strip());
+    m_timeline->FitLanes(CameraCount());
+    // A panel shown or hidden takes or gives back its room at once.
+    connect(m_timeline, &TimelineController::shownChanged, this, [this] { this->layout()->activate(); });
+    connect(m_events, &EventsController::shownChanged, this, [this] { this->layout()->activate(); });
+}
+
 void CKvrPlayerDlg::OnSize(int width, int height)
 {
     m_laidOutSize = QSize(width, height);
     if (!m_bCreated) {
         return;
     }
-    const int W = width;
-    const int H = height;
-    // The timeline takes its height from the grid and the events panel its width; the controls
-    // keep their places.
-    // A window too short for both gives the strip what there is, never the controls' room.
-    const int timeline = std::min(TimelineHeight(), std::max(0, H - 90));
-    const int events = EventsWidth();
-    const int gridHeight = std::max(0, H - 90 - timeline);
-    const int gridWidth = std::max(0, W - 10 - (events > 0 ? events + 5 : 0));
-    m_wndCameraWindow.setGeometry(5, 5, gridWidth, gridHeight);
-    if (m_timeline != nullptr && timeline > 0) {
-        m_timeline->setGeometry(5, 5 + gridHeight, std::max(0, W - 10), timeline);
-    }
-    if (m_events != nullptr && events > 0) {
-        m_events->setGeometry(std::max(5, W - 5 - events), 5, events, gridHeight);
-    }
-
-    struct Placement {
-        QWidget* control;
-        int x;
-        int y;
-        int width;
-        int height;
-    };
-    const Placement placements[] = {
-        {m_sliderPosition, 20, H - 80, 241, 30},
-        {m_btnReverse, 20, H - 45, 35, 35},
-        {m_btnStepBack, 65, H - 45, 35, 35},
-        {m_btnPause, 110, H - 45, 35, 35},
-        {m_btnStepForward, 155, H - 45, 35, 35},
-        {m_btnPlay, 200, H - 45, 35, 35},
-        {m_btnStop, 245, H - 45, 35, 35},
-        {m_comboSpeed, 290, H - 40, 74, 100},
-        {m_btnSnapShot, 390, H - 80, 40, 40},
-        {m_btnMute, 480, H - 80, 25, 25},
-        {m_sliderVolume, 508, H - 80, 90, 30},
-        {m_checkOriginalSize, 480, H - 40, 90, 20},
-        {m_btnOpen, 570, H - 45, 35, 35},
-    };
-    for (const Placement& placement : placements) {
-        if (placement.control == nullptr) {
-            continue;   // not made yet
-        }
-        placement.control->setGeometry(
-            ControlRect(placement.control, QRect(placement.x, placement.y, placement.width, placement.height)));
-        placement.control->update();
-    }
-    update();
+    // The grid and the panels follow the layout; the controls keep their places from the bottom.
+    PlaceControlsFromBottom(this, height);
 }
 
 void CKvrPlayerDlg::resizeEvent(QResizeEvent* event)
@@ -350,7 +241,8 @@ void CKvrPlayerDlg::keyPressEvent(QKeyEvent* event)
     // reject().
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     // Escape clears a marked range before it does anything else.
-    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && OnClearMarkedRange()) {
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && m_timeline != nullptr &&
+        m_timeline->ClearMarkedRange()) {
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
@@ -373,19 +265,35 @@ void CKvrPlayerDlg::contextMenuEvent(QContextMenuEvent* event)
         return;
     }
     QMenu menu(this);
-    QAction* timeline = menu.addAction(QStringLiteral("Show timeline"));
-    timeline->setCheckable(true);
-    timeline->setChecked(m_bTimelineShown);
-    timeline->setShortcut(QKeySequence(Qt::Key_T));
-    connect(timeline, &QAction::toggled, this, [this](bool shown) { SetTimelineShown(shown); });
-    QAction* events = menu.addAction(QStringLiteral("Show events"));
-    events->setCheckable(true);
-    events->setChecked(m_bEventsShown);
-    events->setShortcut(QKeySequence(Qt::Key_E));
-    connect(events, &QAction::toggled, this, [this](bool shown) { SetEventsShown(shown); });
-    menu.addSeparator();
-    menu.addAction(m_pAboutAction);
+    AddWindowActions(&menu);
     menu.exec(event->globalPos());
+}
+
+void CKvrPlayerDlg::AddWindowActions(QMenu* menu)
+{
+    const auto toggle = [menu](const char* text, Qt::Key key, bool checked, const std::function<void(bool)>& set) {
+        QAction* action = menu->addAction(QString::fromLatin1(text));
+        action->setCheckable(true);
+        action->setChecked(checked);
+        action->setShortcut(QKeySequence(key));
+        connect(action, &QAction::toggled, menu, set);
+    };
+    toggle("Show timeline", Qt::Key_T, m_timeline->Shown(), [this](bool shown) { m_timeline->SetShown(shown); });
+    toggle("Show events", Qt::Key_E, m_events->Shown(), [this](bool shown) { m_events->SetShown(shown); });
+    menu->addSeparator();
+    if (m_pAboutAction != nullptr) {
+        menu->addAction(m_pAboutAction);
+    }
+}
+
+ExportQueue* CKvrPlayerDlg::Exports() const
+{
+    return m_exports != nullptr ? m_exports->Queue() : nullptr;
+}
+
+bool CKvrPlayerDlg::MarkedRange(int64_t* from, int64_t* to) const
+{
+    return m_timeline != nullptr && m_timeline->MarkedRange(from, to);
 }
 
 void CKvrPlayerDlg::OnSysCommand(uint32_t command)
@@ -416,7 +324,10 @@ intptr_t CKvrPlayerDlg::OnPositionUpdate(uintptr_t, intptr_t)
         const QSignalBlocker blocker(m_sliderPosition);
         m_sliderPosition->setValue(static_cast<int>(position));
     }
-    UpdatePlayhead();
+    if (m_bOpened != 0) {
+        m_timeline->FollowPlayhead();
+        m_events->FollowPlayhead();
+    }
     ShowPlayingBehind();
     return 0;
 }
@@ -426,8 +337,7 @@ void CKvrPlayerDlg::ShowPlayingBehind()
     if (m_comboSpeed == nullptr) {
         return;
     }
-    QelSmartHandler* handler = HandlerOf(m_pPlaybackEngine);
-    const QString tip = handler != nullptr && handler->playingBehind.load() != 0
+    const QString tip = m_session != nullptr && m_session->State().behind
                             ? QStringLiteral("Playing behind: decoding cannot keep up with this speed")
                             : QString();
     if (m_comboSpeed->toolTip() != tip) {
@@ -452,7 +362,7 @@ void CKvrPlayerDlg::OnPlaybackEnd(void* context, int32_t, const uint8_t* packet,
 
 void CKvrPlayerDlg::done(int result)
 {
-    if (!MayCloseWithExports()) {
+    if (m_exports != nullptr && !m_exports->MayClose()) {
         return;
     }
     OnClose();
@@ -460,31 +370,17 @@ void CKvrPlayerDlg::done(int result)
     DestroyWindow();
 }
 
-bool CKvrPlayerDlg::MayCloseWithExports()
-{
-    if (m_exports == nullptr || !m_exports->Busy()) {
-        return true;
-    }
-    if (!AskQuestion(this, "An export is still running or waiting. Cancel it and close the player? "
-                           "Nothing of it is left behind.")) {
-        return false;
-    }
-    m_exports->CancelAll();
-    return true;
-}
-
 void CKvrPlayerDlg::OnClose()
 {
-    PlaybackEngine* engine = m_pPlaybackEngine;
-    if (engine == nullptr) {
+    if (m_session == nullptr) {
         return;
     }
     StopPlaybackThread();
-    if (engine->lcid2Callback != nullptr) {
-        engine->lcid2Callback->Clear();
-    }
-    m_pPlaybackEngine = nullptr;
-    DestroyPlaybackEngine(engine);
+    // The views no longer find the core once it is going.
+    PlayerSession* session = m_session;
+    m_session = nullptr;
+    m_seek = ViewSeeker(nullptr, &m_wndCameraWindow, &m_bOpened);
+    delete session;
 }
 
 void CKvrPlayerDlg::DestroyWindow()

@@ -1,7 +1,8 @@
 // The main dialog, the program's only top-level window: the camera grid, the transport controls,
-// the position and volume sliders, the speed list and the snapshot button. It owns the grid and
-// the playback engine, opens recordings, follows the playback thread's position reports and read
-// failures, and stops the playback thread before its windows go, however the dialog is closed.
+// the position and volume sliders, the speed list and the snapshot button, with the timeline, the
+// events and the exports each run by a controller of its own. Its commands call the player core;
+// it opens recordings, follows the position reports and read failures, and stops playback before
+// its windows go, however the dialog is closed.
 #pragma once
 
 #include <QDialog>
@@ -15,23 +16,22 @@
 #include <vector>
 
 #include "app/DialogTemplate.h"
+#include "app/ViewSeeker.h"
 #include "recording/RecordingSet.h"
 #include "ui/shell/WindowHandle.h"
 #include "ui/views/CCameraWindow.h"
 #include "ui/views/CameraWindowOwner.h"
 
-class EventsPanel;
-class ExportQueue;
-class ExportQueuePanel;
-class RecordTimes;
+class EventsController;
+class ExportsController;
 class MessageWindow;
-class TimelineStrip;
+class PositionSliderTip;
+class TimelineController;
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QPushButton;
 class QSlider;
-struct PlaybackEngine;
 
 // WM_USER+4: the playback thread could not read the recording.
 constexpr uint32_t WM_READ_FAILURE = WM_USER + 4;
@@ -45,7 +45,7 @@ public:
     explicit CKvrPlayerDlg(QWidget* parent = nullptr);
     ~CKvrPlayerDlg() override;
 
-    // The dialog's window creation: the grid's window and the engine, the first size
+    // The dialog's window creation: the grid's window and the player core, the first size
     // notification, the template's controls and OnInitDialog (which may open the command-line
     // recording). 0, or -1 when the grid's window cannot be made; nothing is shown either way.
     int32_t Create();
@@ -59,17 +59,12 @@ public:
 
     // CameraWindowOwner.
     const WindowHandle& OwnerWindow() const override { return m_hWnd; }
-    PlaybackEngine* Engine() const override { return m_pPlaybackEngine; }
-    int32_t IsOpened() const override { return m_bOpened; }
+    PlayerSession* Session() const override { return m_session; }
     std::string MediaPath() const override { return m_strMediaPath; }
     const RecordingSet* PlayingSet() const override { return m_bSet != 0 ? &m_recordingSet : nullptr; }
-    ExportQueue* Exports() const override { return m_exports; }
-    void ShowAbout() override { OnSysCommand(IDM_ABOUTBOX); }
-    bool TimelineShown() const override { return m_bTimelineShown; }
-    void SetTimelineShown(bool shown) override;
+    ExportQueue* Exports() const override;
     bool MarkedRange(int64_t* from, int64_t* to) const override;
-    bool EventsShown() const override { return m_bEventsShown; }
-    void SetEventsShown(bool shown) override;
+    void AddWindowActions(QMenu* menu) override;
 
     // Commands of the controls.
     void OnButtonOpen();
@@ -104,25 +99,8 @@ public:
     // whole picture with 0 (the 0 key).
     void OnZoomView(double step);
     void OnToggleFullScreen();
-    // The wall-clock caption of the record at slider position `position`; "" when there is none.
-    std::string PositionToolTip(int32_t position) const;
     // The view the view commands act on: the selected one, or the only one; -1 when none.
     int32_t CommandViewIndex() const;
-
-    // The timeline: T shows or hides it (remembered between runs); I and O (or [ and ]) mark a
-    // range's start and end at the playhead; Escape clears the range before anything else.
-    void OnToggleTimeline() { SetTimelineShown(!m_bTimelineShown); }
-    void OnMarkRangeStart();
-    void OnMarkRangeEnd();
-    // True when a marked range was cleared.
-    bool OnClearMarkedRange();
-
-    // The events: E shows or hides the panel (remembered between runs); Ctrl+Right and Ctrl+Left go
-    // to the next and previous event of any camera, Alt+Right and Alt+Left of the selected camera.
-    void OnToggleEvents() { SetEventsShown(!m_bEventsShown); }
-    void OnAdjacentEvent(int32_t direction, bool selectedCamera);
-    // Every view to the first picture of event `event` (its position in the index).
-    void SeekToEvent(int32_t event);
 
     // Messages from the playback thread.
     intptr_t OnPositionUpdate(uintptr_t wParam, intptr_t lParam);
@@ -137,7 +115,8 @@ public:
 
     QIcon m_hIcon;
     CCameraWindow m_wndCameraWindow;
-    PlaybackEngine* m_pPlaybackEngine = nullptr;
+    PlayerSession* m_session = nullptr;
+    ViewSeeker m_seek{nullptr, &m_wndCameraWindow, &m_bOpened};
     std::string m_strIndexPath;
     std::string m_strMediaPath;
     // With m_bSet, the set being played (m_strMediaPath is then its first recording's).
@@ -172,13 +151,10 @@ public:
     QCheckBox* m_checkOriginalSize = nullptr;
     int32_t m_bOriginalSize = 1;
     QPushButton* m_btnSnapShot = nullptr;
-    TimelineStrip* m_timeline = nullptr;
-    bool m_bTimelineShown = true;
-    EventsPanel* m_events = nullptr;
-    bool m_bEventsShown = false;
-    // Exports run one after another beside playback; the panel shows them.
-    ExportQueue* m_exports = nullptr;
-    ExportQueuePanel* m_exportsPanel = nullptr;
+    TimelineController* m_timeline = nullptr;
+    EventsController* m_events = nullptr;
+    ExportsController* m_exports = nullptr;
+    PositionSliderTip* m_sliderTip = nullptr;
 
 public slots:
     // Every way the dialog ends (close box, Escape, Enter, accept, reject) comes through here, so
@@ -191,60 +167,37 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int32_t OnCreate();
     void OnSize(int width, int height);
-    void CreateTemplateControls();
     void DoDataExchange(bool saveAndValidate);
     void OnInitDialog();
     void OnClose();
-    // Asks before an export still queued or running is given up; true when the window may close.
-    bool MayCloseWithExports();
     void DestroyWindow();
     void PostNcDestroy();
     void StopPlaybackThread();
     // Key bindings, tooltips, drops and the slider's time tooltip.
     void SetUpNavigation();
-    // Each of `keys`, pressed anywhere in the window, runs `command`.
-    void BindKeys(std::initializer_list<QKeySequence> keys, const std::function<void()>& command);
-    void ShowPositionToolTip(const QPoint& globalPos);
-    // Open, slider range and thread start shared by OpenRecording and the reopen of Play.
+    // The timeline, the events and the exports made, and laid out with the grid.
+    void SetUpPanels();
+    // What is named in the paths and the set played from its start, read anew.
+    void OpenAnew();
+    // Open, slider range and run start shared by OpenRecording and the reopen of Play.
     int32_t StartPlayback();
     // The window's title: the program's, and a set's name and size while a set plays.
     void ShowSetTitle();
-    // Record times of what plays (the set, or the one recording), read apart from playback.
-    int32_t OpenRecordTimes(RecordTimes* times) const;
     // Tells one opened recording or set from another.
     std::string RecordingKey() const;
-    // The strip made, its setting read and its signals wired; the summary and the event index of
-    // a newly opened recording started (and stopped with the playback thread, so a stop leaves no
-    // file open); the playhead moved to the instant shown with each position report.
-    void SetUpTimeline();
-    void LoadTimeline();
-    void UpdatePlayhead();
-    // The strip's height while shown, 0 while hidden.
-    int TimelineHeight() const;
+    // The summary and the event index of what opened (read again only when it is another).
+    void LoadPanels();
     // The cameras the views show: the recording's channels that have a view (all views while no
     // recording is open).
     int32_t CameraCount() const;
-    // The events panel made, its setting read, its signals and keys wired; its index started with
-    // the timeline's summary; the timeline's marks drawn from it.
-    void SetUpEvents();
-    void LoadEvents();
-    void ShowEventMarks();
-    // The panel's width while shown, 0 while hidden.
-    int EventsWidth() const;
-    // Shows or hides a part of the window (the timeline, the events panel), remembers the choice
-    // under `key` for the next run and lays the window out again.
-    void ShowWindowPart(QWidget* part, bool* shownFlag, const char* key, bool shown);
     intptr_t WindowProc(uint32_t code, uintptr_t wParam, intptr_t lParam);
 
     DialogBaseUnits m_baseUnits{0, 0};
-    std::string m_strTimelineMedia;   // the recording the timeline and the events were read from
-    int32_t m_lastEvent = -1;         // the event last gone to: a key pressed before the views move goes on from it
-    int64_t m_lastEventFrom = -1;     // the instant shown when it was asked for
+    std::string m_strPanelsMedia;   // the recording the timeline and the events were read from
     MessageWindow* m_pMessageWindow = nullptr;
     WindowHandle m_hWnd;
     QAction* m_pAboutAction = nullptr;

@@ -1,70 +1,27 @@
-// Opening a recording: the playback thread stopped, both files opened and scanned (which makes the
-// views and registers their handlers), the position slider ranged over the index and a new run
-// of the playback thread started.
+// Opening a recording: what plays stopped, the recording (or set) opened by the player core, the
+// position slider ranged over the index, and the timeline and events read for it.
+#include <QLayout>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <algorithm>
 
 #include "app/CKvrPlayerDlg.h"
-#include "playback/PlaybackEngine.h"
-#include "playback/QelSmartControlThread.h"
-#include "playback/QelSmartHandler.h"
+#include "app/EventsController.h"
+#include "app/OpenMessages.h"
+#include "app/TimelineController.h"
 #include "recording/IndexPath.h"
-#include "recording/RecordTimes.h"
 #include "resources/ResourceIds.h"
-#include "ui/events/EventsPanel.h"
 #include "ui/shell/Dialogs.h"
-#include "ui/timeline/TimelineStrip.h"
-
-namespace {
-
-std::string SetProblemsText(const std::vector<SetProblem>& problems, bool othersOpened)
-{
-    std::string text = othersOpened ? "These recordings could not be opened and are left out:\n"
-                                    : "No recording could be opened:\n";
-    constexpr size_t kListed = 20;
-    for (size_t i = 0; i < problems.size() && i < kListed; ++i) {
-        text += "\n" + problems[i].path + ": " + problems[i].reason;
-    }
-    if (problems.size() > kListed) {
-        text += "\n... and " + std::to_string(problems.size() - kListed) + " more";
-    }
-    return text;
-}
-
-// The recordings whose footage ends before their index does; "" when there is none.
-std::string CutRecordingsText(const RecordingSet& set)
-{
-    const std::vector<std::string> lines = SetCutLines(set);
-    if (lines.empty()) {
-        return std::string();
-    }
-    std::string text = lines.size() == 1 ? "This recording is damaged and plays up to where its footage ends:\n"
-                                         : "These recordings are damaged and play up to where their footage ends:\n";
-    for (const std::string& line : lines) {
-        text += "\n" + line;
-    }
-    return text;
-}
-
-}  // namespace
 
 void CKvrPlayerDlg::StopPlaybackThread()
 {
     // The timeline's summary and the event index read the recording too: a stop leaves no file open.
     if (m_timeline != nullptr) {
         m_timeline->StopLoading();
-    }
-    if (m_events != nullptr) {
         m_events->StopLoading();
     }
-    PlaybackEngine* engine = m_pPlaybackEngine;
-    if (engine == nullptr || engine->controlThread == nullptr) {
-        return;
-    }
-    QelSmartControlThread* control = engine->controlThread;
-    if (control->Status() != kThreadStopped) {
-        control->EndThread();
-        control->WaitThreadEnd();
+    if (m_session != nullptr) {
+        m_session->Stop();
     }
 }
 
@@ -77,16 +34,20 @@ void CKvrPlayerDlg::OpenRecording(const std::string& path)
         OpenRecordings({path});
         return;
     }
-    const std::string mediaPath = path;
-    m_strMediaPath = mediaPath;
-    m_strIndexPath = IndexPathFor(mediaPath);
+    m_strMediaPath = path;
+    m_strIndexPath = IndexPathFor(path);
     m_bSet = 0;
     m_recordingSet = RecordingSet{};
+    OpenAnew();
+}
+
+void CKvrPlayerDlg::OpenAnew()
+{
     ShowSetTitle();
     StopPlaybackThread();
     // Opened anew (it may have grown since): its summary and events are read again. Only Play
     // after Stop keeps them.
-    m_strTimelineMedia.clear();
+    m_strPanelsMedia.clear();
     StartPlayback();
 }
 
@@ -99,17 +60,9 @@ void CKvrPlayerDlg::OpenRecordings(const std::vector<std::string>& paths)
     RecordingSet set;
     const int32_t built = OpenSetArguments(paths, &set, nullptr);
     // One message for everything wrong with the set: what is left out, and what is cut short.
-    std::string cuts = built == 0 ? CutRecordingsText(set) : std::string();
-    if (!set.problems.empty()) {
-        std::string text = SetProblemsText(set.problems, built == 0);
-        if (!cuts.empty()) {
-            text += "\n\n" + cuts;
-        }
+    const std::string text = SetOpeningText(set, built == 0);
+    if (!text.empty()) {
         ShowWarningMessage(this, text);
-    } else if (!cuts.empty()) {
-        ShowWarningMessage(this, cuts);
-    } else if (built != 0) {
-        ShowWarningMessage(this, "No recording was found: there is no .kvr file directly in " + set.name + ".");
     }
     if (built != 0) {
         return;   // nothing that could be opened: what plays stays
@@ -118,10 +71,7 @@ void CKvrPlayerDlg::OpenRecordings(const std::vector<std::string>& paths)
     m_bSet = 1;
     m_strMediaPath = m_recordingSet.parts.front().mediaPath;
     m_strIndexPath = m_recordingSet.parts.front().indexPath;
-    ShowSetTitle();
-    StopPlaybackThread();
-    m_strTimelineMedia.clear();
-    StartPlayback();
+    OpenAnew();
 }
 
 void CKvrPlayerDlg::ShowSetTitle()
@@ -133,14 +83,6 @@ void CKvrPlayerDlg::ShowSetTitle()
                      .arg(m_recordingSet.parts.size());
     }
     setWindowTitle(title);
-}
-
-int32_t CKvrPlayerDlg::OpenRecordTimes(RecordTimes* times) const
-{
-    if (m_bSet != 0) {
-        return times->OpenSet(m_recordingSet);
-    }
-    return times->Open(m_strMediaPath.c_str(), m_strIndexPath.c_str());
 }
 
 std::string CKvrPlayerDlg::RecordingKey() const
@@ -156,39 +98,59 @@ std::string CKvrPlayerDlg::RecordingKey() const
 
 int32_t CKvrPlayerDlg::StartPlayback()
 {
-    PlaybackEngine* engine = m_pPlaybackEngine;
-    MediaFileMng* recording = engine != nullptr && engine->smartHandler != nullptr ? &engine->smartHandler->mediaFileMng : nullptr;
-    const bool opened = recording != nullptr &&
-                        (m_bSet != 0 ? recording->OpenSet(m_recordingSet)
-                                     : recording->Open(m_strMediaPath.c_str(), m_strIndexPath.c_str())) >= 0;
-    if (engine == nullptr || engine->smartHandler == nullptr || engine->controlThread == nullptr || !opened) {
+    const int32_t opened = m_session == nullptr ? kSessionNoEngine
+                           : m_bSet != 0         ? m_session->OpenSet(m_recordingSet)
+                                                 : m_session->Open(m_strMediaPath);
+    if (opened != 0) {
         if (m_timeline != nullptr) {
             m_timeline->Clear();
-        }
-        if (m_events != nullptr) {
             m_events->Clear();
         }
-        m_strTimelineMedia.clear();
+        m_strPanelsMedia.clear();
         ShowWarningMessage(this, LoadResourceString(kStringInvalidFile));
         return -1;
     }
-    QelSmartHandler* handler = engine->smartHandler;
     {
         const QSignalBlocker blocker(m_sliderPosition);
-        m_sliderPosition->setRange(0, handler->mediaFileMng.RecordCount());
+        m_sliderPosition->setRange(0, m_session->Reader().RecordCount());
         m_sliderPosition->setValue(0);
     }
-    engine->controlThread->SetSmartHandler(handler);
-    engine->controlThread->BeginThread();
     m_bOpened = 1;
-    const bool openedAnew = m_strTimelineMedia != RecordingKey();   // not Play after Stop
-    LoadTimeline();
+    const bool openedAnew = m_strPanelsMedia != RecordingKey();   // not Play after Stop
+    LoadPanels();
     if (m_bSet == 0 && openedAnew) {
         // A set's were told with the set's other problems; a lone recording's once as it opens.
-        const std::string cut = CutRecordingsText(handler->mediaFileMng.Set());
+        const std::string cut = CutRecordingsText(m_session->Reader().Set());
         if (!cut.empty()) {
             ShowWarningMessage(this, cut);
         }
     }
     return 0;
+}
+
+int32_t CKvrPlayerDlg::CameraCount() const
+{
+    const int32_t views = m_wndCameraWindow.viewCount.load();
+    if (m_bOpened == 0 || m_session == nullptr) {
+        return views;
+    }
+    return std::max(std::min(m_session->Reader().channelCount, views), 0);
+}
+
+void CKvrPlayerDlg::LoadPanels()
+{
+    if (m_timeline == nullptr) {
+        return;
+    }
+    // Play after Stop opens the same recording again: what was read of it stands.
+    const std::string key = RecordingKey();
+    const bool same = m_strPanelsMedia == key;
+    m_strPanelsMedia = key;
+    const RecordingSet* set = m_bSet != 0 ? &m_recordingSet : nullptr;
+    m_timeline->Load(set, m_strMediaPath, m_strIndexPath, CameraCount(), same);
+    // The cameras in the grid's order: view i shows the i-th channel of the sorted list.
+    const MediaFileMng& recording = m_session->Reader();
+    std::vector<int32_t> cameras(recording.channels, recording.channels + CameraCount());
+    m_events->Load(set, m_strMediaPath, m_strIndexPath, std::move(cameras), same);
+    layout()->activate();
 }

@@ -1,5 +1,4 @@
-// The commands of the main dialog's controls. Each writes the playback handler's settings first
-// and calls the control thread last, so a woken playback thread finds them in place.
+// The commands of the main dialog's controls: each calls the player core.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -7,60 +6,23 @@
 #include <QSlider>
 
 #include "app/CKvrPlayerDlg.h"
+#include "app/ChosenRecordings.h"
 #include "app/SpeedList.h"
-#include "playback/PlaybackEngine.h"
-#include "playback/QelSmartControlThread.h"
-#include "playback/QelSmartHandler.h"
 #include "resources/ResourceIds.h"
 #include "ui/shell/Dialogs.h"
 
-namespace {
-
-QelSmartControlThread* ControlOf(PlaybackEngine* engine)
-{
-    return engine != nullptr ? engine->controlThread : nullptr;
-}
-
-void SetPlay(QelSmartHandler* handler, int32_t stepMode, int32_t playMode)
-{
-    if (handler != nullptr) {
-        handler->stepMode = stepMode;
-        handler->playMode = playMode;
-    }
-}
-
-void Resume(PlaybackEngine* engine)
-{
-    if (QelSmartControlThread* control = ControlOf(engine)) {
-        control->ResumeThread();
-    }
-}
-
-}  // namespace
-
 void CKvrPlayerDlg::OnButtonOpen()
 {
-    FileDialogRequest request;
-    request.filter = "MyType Files (*.kvr)|*.KVR|";
-    request.defaultExtension = "kvr";
-    request.initialName = "*.kvr";
-    request.mustExist = true;
-    // Recordings made elsewhere carry the extension in either case.
-    request.matchCaseInsensitive = true;
-    // Several chosen together play as one set.
-    request.multiple = true;
     std::vector<std::string> paths;
-    if (ShowOpenDialog(this, request, &paths)) {
+    if (ShowOpenDialog(this, OpenRecordingsRequest(false), &paths)) {
         OpenRecordings(paths);
     }
 }
 
 void CKvrPlayerDlg::OnOpenFolder()
 {
-    FileDialogRequest request;
-    request.folder = true;
     std::vector<std::string> paths;
-    if (ShowOpenDialog(this, request, &paths)) {
+    if (ShowOpenDialog(this, OpenRecordingsRequest(true), &paths)) {
         OpenRecordings(paths);
     }
 }
@@ -80,8 +42,7 @@ void CKvrPlayerDlg::OnButtonReverse()
         return;
     }
     m_wndCameraWindow.ResetOverlays();
-    SetPlay(HandlerOf(m_pPlaybackEngine), 0, kPlayBackward);
-    Resume(m_pPlaybackEngine);
+    m_session->Play(kPlayBackward);
 }
 
 void CKvrPlayerDlg::OnButtonStepBack()
@@ -90,8 +51,7 @@ void CKvrPlayerDlg::OnButtonStepBack()
         return;
     }
     m_wndCameraWindow.ResetOverlays();
-    SetPlay(HandlerOf(m_pPlaybackEngine), 1, kPlayBackward);
-    Resume(m_pPlaybackEngine);
+    m_session->Step(-1);
 }
 
 void CKvrPlayerDlg::OnButtonStepForward()
@@ -100,26 +60,20 @@ void CKvrPlayerDlg::OnButtonStepForward()
         return;
     }
     // Stepping on keeps the overlay text of the frame shown.
-    SetPlay(HandlerOf(m_pPlaybackEngine), 1, kPlayForward);
-    Resume(m_pPlaybackEngine);
+    m_session->Step(1);
 }
 
 void CKvrPlayerDlg::OnButtonPause()
 {
-    if (m_bOpened == 0) {
-        return;
-    }
-    if (QelSmartControlThread* control = ControlOf(m_pPlaybackEngine)) {
-        control->SuspendThread();
+    if (m_bOpened != 0) {
+        m_session->Pause();
     }
 }
 
 void CKvrPlayerDlg::OnButtonPlay()
 {
-    QelSmartHandler* handler = HandlerOf(m_pPlaybackEngine);
     if (m_bOpened == 1) {
-        SetPlay(handler, 0, kPlayForward);
-        Resume(m_pPlaybackEngine);
+        m_session->Play(kPlayForward);
         return;
     }
     // Reopen the last recording from its start, at normal speed. The speed list keeps its
@@ -129,9 +83,8 @@ void CKvrPlayerDlg::OnButtonPlay()
         ShowWarningMessage(this, LoadResourceString(kStringInvalidFile));
         return;
     }
-    SetPlay(handler, 0, kPlayForward);
-    if (handler != nullptr) {
-        handler->speedIndex = 3;
+    if (m_session != nullptr) {
+        m_session->SetSpeed(SpeedIndexForSelection(kSpeedListNormal));
     }
     StartPlayback();
 }
@@ -144,14 +97,9 @@ void CKvrPlayerDlg::OnHScroll(QSlider* slider)
     // During a drag the position is the thumb's, ahead of the value.
     const int pos = slider->sliderPosition();
     if (slider == m_sliderPosition) {
-        // No test of m_bOpened: a stopped thread refuses the resume, and its next run starts
-        // from its own settings. Every view moves to the instant: key frames while the thumb is
-        // dragged (fast), the exact pictures once it is let go or moved by a key or click.
-        if (QelSmartHandler* handler = HandlerOf(m_pPlaybackEngine)) {
-            handler->RequestSyncSeek(pos, -1, !slider->isSliderDown());
-        }
-        m_wndCameraWindow.ResetOverlays();
-        Resume(m_pPlaybackEngine);
+        // Every view moves to the instant: key frames while the thumb is dragged (fast), the exact
+        // pictures once it is let go or moved by a key or click.
+        m_seek.ToRecord(pos, -1, !slider->isSliderDown());
     } else if (slider == m_sliderVolume) {
         m_wndCameraWindow.audio.volumeAudio.SetVolume(static_cast<uint32_t>(pos));
     }
@@ -159,31 +107,17 @@ void CKvrPlayerDlg::OnHScroll(QSlider* slider)
 
 void CKvrPlayerDlg::OnSelchangeSpeed()
 {
-    // Read by the next pacing; no thread call.
-    if (QelSmartHandler* handler = HandlerOf(m_pPlaybackEngine)) {
-        handler->speedIndex = SpeedIndexForSelection(m_comboSpeed->currentIndex());
+    // Read by the next pacing.
+    if (m_session != nullptr) {
+        m_session->SetSpeed(SpeedIndexForSelection(m_comboSpeed->currentIndex()));
     }
 }
 
 void CKvrPlayerDlg::OnButtonMute()
 {
-    if (m_bMute == 1) {
-        m_btnMute->setIcon(m_hIconSoundOn);
-        m_bMute = 0;
-    } else {
-        m_btnMute->setIcon(m_hIconSoundOff);
-        m_bMute = 1;
-    }
-    // Only outputs that exist take the flag; sound that starts later plays unmuted.
-    GridAudio& audio = m_wndCameraWindow.audio;
-    const bool outputsReady = audio.primaryAudio != nullptr && audio.secondaryAudio != nullptr &&
-                              audio.primaryAudio->HasWindow() && audio.secondaryAudio->HasWindow();
-    if (outputsReady) {
-        audio.primaryMuted = m_bMute;
-    }
-    if (outputsReady) {
-        audio.secondaryMuted = m_bMute;
-    }
+    m_bMute = m_bMute == 1 ? 0 : 1;
+    m_btnMute->setIcon(m_bMute == 1 ? m_hIconSoundOff : m_hIconSoundOn);
+    m_wndCameraWindow.audio.SetMuted(m_bMute);
 }
 
 void CKvrPlayerDlg::OnCheckOriginalSize()

@@ -17,7 +17,6 @@ extern "C" {
 #include "bench/BenchRecording.h"
 #include "bench/BenchTiming.h"
 #include "export/ChannelExport.h"
-#include "export/ExportOwner.h"
 #include "export/Sha256.h"
 #include "recording/MediaFileMng.h"
 #include "recording/RecordingWriter.h"
@@ -84,9 +83,7 @@ bool WriteRecording(const std::string& media, const std::string& index, const st
 
 bool ReadEverything(const std::string& media, const std::string& index)
 {
-    ExportOwner owner;
     MediaFileMng manager;
-    manager.owner = &owner;
     if (manager.Open(media.c_str(), index.c_str()) != 0) {
         return false;
     }

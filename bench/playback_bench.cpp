@@ -13,9 +13,10 @@
 #include "playback/PlaybackEngine.h"
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
+#include "playback/RegisterViews.h"
 #include "playback/WorkerPause.h"
 #include "recording/MediaFileMng.h"
-#include "recording/MediaFileOwner.h"
+#include "playback/ViewOwner.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr int64_t kRecords = 1000000;
 constexpr int32_t kChannels = 16;
 
 // Views that only count what they are given.
-class CountingOwner : public MediaFileOwner {
+class CountingOwner : public ViewOwner {
 public:
     explicit CountingOwner(QelSmartLcid2Callback* registry) : registry(registry) {}
     int32_t CreateViews(int32_t count) override
@@ -74,8 +75,12 @@ struct ReadyEngine {
     {
         ConnectPlaybackEngine(engine, &owner, nullptr, nullptr);
         engine->smartHandler->speedIndex = 5;
-        return engine->smartHandler->mediaFileMng.Open(media.c_str(), index.c_str()) == 0 &&
-               engine->controlThread->SetSmartHandler(engine->smartHandler) == 0;
+        MediaFileMng& reader = engine->smartHandler->mediaFileMng;
+        if (reader.Open(media.c_str(), index.c_str()) != 0) {
+            return false;
+        }
+        RegisterChannelViews(&owner, reader);
+        return engine->controlThread->SetSmartHandler(engine->smartHandler) == 0;
     }
 
     // From the start of the worker to its pause at the end.

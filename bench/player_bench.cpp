@@ -24,11 +24,14 @@
 #include <unistd.h>
 
 #include "app/CKvrPlayerDlg.h"
+#include "app/TimelineController.h"
 #include "bench/BenchRecording.h"
 #include "playback/PlaybackEngine.h"
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
 #include "playback/WorkerPause.h"
+#include "recording/IndexPath.h"
+#include "recording/RecordTimes.h"
 #include "recording/RecordingWriter.h"
 #include "ui/views/CCamera.h"
 #include "video/JpegEncoder.h"
@@ -209,8 +212,8 @@ struct Player {
         QApplication::processEvents();
     }
     ~Player() { dlg.done(0); }
-    QelSmartHandler* Handler() const { return dlg.Engine()->smartHandler; }
-    QelSmartControlThread* Control() const { return dlg.Engine()->controlThread; }
+    QelSmartHandler* Handler() const { return dlg.Session()->Engine()->smartHandler; }
+    QelSmartControlThread* Control() const { return dlg.Session()->Engine()->controlThread; }
     CKvrPlayerDlg dlg;
 };
 
@@ -344,6 +347,48 @@ void BenchGradualDrag(const std::string& media, uint32_t frames, int channels)
               "Drag through the recording 3 pictures a move, " + std::to_string(channels) + " D1 H.264 channels");
 }
 
+// A drag along the timeline: each move a seek to a time, every view to its key frame there. The
+// record times are read once as the recording opens; what each move paid before for opening
+// them again is measured apart.
+void BenchTimelineDrag(const std::string& media, uint32_t frames, int channels)
+{
+    Player player;
+    player.dlg.OpenRecording(media);
+    player.dlg.OnButtonPause();
+    RunUntil([&] { return player.Control()->Status() == kThreadSuspended; }, 5000);
+    TimelineStrip* strip = player.dlg.m_timeline->Strip();
+    constexpr int64_t kFirst = 1267798029LL * 100;
+    QElapsedTimer total;
+    total.start();
+    int moves = 0;
+    for (uint32_t frame = 0; frame < frames; frame += 3, ++moves) {
+        const uint32_t pauses = player.Control()->workerPauses.load();
+        emit strip->seekRequested(kFirst + frame * (100 / kFps), false);
+        if (!RunUntil([&] { return WaitForWorkerPause(*player.Control(), pauses, 0) != kWorkerStillBusy; }, 5000)) {
+            fprintf(stderr, "the timeline seek to frame %u showed nothing\n", frame);
+            exit(1);
+        }
+    }
+    const double seconds = total.nsecsElapsed() / 1e9;
+    std::vector<double> opens;
+    for (int i = 0; i < 50; ++i) {
+        QElapsedTimer open;
+        open.start();
+        RecordTimes times;
+        int32_t position = 0;
+        if (times.Open(media.c_str(), IndexPathFor(media).c_str()) != 0 ||
+            times.FindRecordAtOrBefore(kFirst + i * 100, &position) != 0) {
+            fprintf(stderr, "cannot read the record times\n");
+            exit(1);
+        }
+        opens.push_back(open.nsecsElapsed() / 1e6);
+    }
+    std::sort(opens.begin(), opens.end());
+    printf("Timeline drag 3 pictures a move, %d D1 H.264 channels: %.0f seeks a second; opening the record times, "
+           "which every move did before, median %.2f ms\n",
+           channels, moves / seconds, opens[opens.size() / 2]);
+}
+
 // The slider let go: every view decoded from its key frame to its picture at the instant.
 void BenchSyncSeek(const std::string& media, uint32_t frames, int channels)
 {
@@ -402,6 +447,7 @@ int main(int argc, char** argv)
         BenchSeek(one, frames, 1);
         BenchSeek(sixteen, frames, kChannels);
         BenchGradualDrag(sixteen, frames, kChannels);
+        BenchTimelineDrag(sixteen, frames, kChannels);
     }
     if (runs("release")) {
         BenchSyncSeek(sixteen, frames, kChannels);

@@ -13,9 +13,10 @@
 #include "playback/PlaybackEngine.h"
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
+#include "playback/RegisterViews.h"
 #include "playback/StepView.h"
 #include "playback/WorkerPause.h"
-#include "recording/MediaFileOwner.h"
+#include "playback/ViewOwner.h"
 #include "recording/QelSmartLcid2Callback.h"
 #include "recording/RecordTimes.h"
 #include "recording/RecordingWriter.h"
@@ -33,7 +34,7 @@ constexpr int64_t kTimeRecords = 1000000;
 constexpr int kTimeRequests = 200;
 
 // One channel's view without a window: the feed, as the player's view drives it.
-class FeedView : public StepView, public MediaFileOwner {
+class FeedView : public StepView, public ViewOwner {
 public:
     explicit FeedView(QelSmartLcid2Callback* registry) : registry(registry) { feed.Create(); }
 
@@ -130,6 +131,7 @@ int BenchSteps(const std::string& dir)
     if (handler->mediaFileMng.Open(media.c_str(), index.c_str()) != 0) {
         return 1;
     }
+    RegisterChannelViews(&view, handler->mediaFileMng);
     control->SetSmartHandler(handler);
     // Started paused on the last record, as after playing to the end.
     handler->seekIndex = kFrames - 1;

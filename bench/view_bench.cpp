@@ -33,29 +33,27 @@ constexpr uint32_t kD1Width = 704;
 constexpr uint32_t kD1Height = 480;
 constexpr int kPaints = 200;
 
-// The main dialog's part for the views: it takes the position reports and holds the engine.
+// The main dialog's part for the views: it takes the position reports and holds the player core.
 class BenchDialog : public CameraWindowOwner {
 public:
     BenchDialog() : messages([](uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; })
     {
-        engine = CreatePlaybackEngine();
         grid.Create(nullptr);
         grid.dialog = this;
     }
     ~BenchDialog() override
     {
-        // As the dialog does: the views no longer find the engine (and its pool) once it is gone.
-        PlaybackEngine* gone = engine;
-        engine = nullptr;
-        DestroyPlaybackEngine(gone);
+        // As the dialog does: the views no longer find the core (and its pool) once it is going.
+        PlayerSession* gone = session;
+        session = nullptr;
+        delete gone;
         grid.Destroy();
     }
     const WindowHandle& OwnerWindow() const override { return messages.Handle(); }
-    PlaybackEngine* Engine() const override { return engine; }
-    int32_t IsOpened() const override { return 1; }
+    PlayerSession* Session() const override { return session; }
 
     MessageWindow messages;
-    PlaybackEngine* engine = nullptr;
+    PlayerSession* session = new PlayerSession();
     CCameraWindow grid;
 };
 
@@ -174,9 +172,9 @@ void BenchMemory(const std::string& directory, const std::vector<PacketSpec>& sp
         }
     }
     writer.Close();
-    QelSmartHandler* handler = dialog.engine->smartHandler;
-    QelSmartControlThread* control = dialog.engine->controlThread;
-    ConnectPlaybackEngine(dialog.engine, &dialog.grid, nullptr, nullptr);
+    QelSmartHandler* handler = dialog.session->Engine()->smartHandler;
+    QelSmartControlThread* control = dialog.session->Engine()->controlThread;
+    ConnectPlaybackEngine(dialog.session->Engine(), &dialog.grid, nullptr, nullptr);
     if (handler->mediaFileMng.Open(media.c_str(), index.c_str()) != 0) {
         fprintf(stderr, "cannot open %s\n", media.c_str());
         exit(1);

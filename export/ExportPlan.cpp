@@ -1,25 +1,25 @@
 #include "export/ExportPlan.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "Tav/TavPacketUtil.h"
 #include "export/ExportVideoStream.h"
 #include "export/PacketClock.h"
+#include "recording/RecordScan.h"
+#include "recording/RecordWalk.h"
 
 namespace {
 
 // Index records and packet headers read straight from the files, without whole packets: the
-// records of every recording of the set, in the set's order.
-class RecordingPeek {
+// records of every recording of the set, in the set's order. Headers are read through one
+// recording's scan at a time.
+class RecordingPeek : public WalkSource {
 public:
-    ~RecordingPeek() { CloseMedia(); }
-
     // 0, or -1 with errno set and `failed` naming the file that cannot be read.
     int32_t Open(const RecordingSet& recordings, std::string* failed)
     {
@@ -54,19 +54,42 @@ public:
     // The 60-byte header of record `position`'s packet; false when it cannot be read.
     bool Header(int32_t position, uint8_t (&header)[kTavHeaderSize])
     {
+        return position >= 0 && static_cast<size_t>(position) < records.size() &&
+               HeaderAt(position, IndexRecordOffset(records[static_cast<size_t>(position)]), header) == 0;
+    }
+
+    int32_t RecordAt(int32_t position, IndexRecord* record) override
+    {
+        if (position < 0 || static_cast<size_t>(position) >= records.size()) {
+            return kMediaIndexFailed;
+        }
+        *record = records[static_cast<size_t>(position)];
+        return 0;
+    }
+
+    int32_t HeaderAt(int32_t position, uint32_t offset, uint8_t* header) override
+    {
         segment = SegmentOf(*set, position, segment);
         if (segment >= set->segments.size()) {
-            return false;
+            return kMediaReadFailed;
         }
         const int32_t part = set->segments[segment].part;
-        if (part != mediaPart) {
-            CloseMedia();
-            media = open(set->parts[static_cast<size_t>(part)].mediaPath.c_str(), O_RDONLY | O_CLOEXEC);
-            mediaPart = media >= 0 ? part : -1;
+        if (part != scanPart) {
+            const SetPart& source = set->parts[static_cast<size_t>(part)];
+            scan = std::make_unique<RecordScan>();
+            scanPart = OpenRecordScan(source.mediaPath.c_str(), source.indexPath.c_str(), scan.get()) == 0 ? part : -1;
         }
-        const uint32_t offset = IndexRecordOffset(records[static_cast<size_t>(position)]);
-        return media >= 0 && pread(media, header, sizeof header, offset) == static_cast<ssize_t>(sizeof header);
+        const uint8_t* packet = scanPart >= 0 ? ScanPacketAt(*scan, offset, false) : nullptr;
+        if (packet == nullptr) {
+            return kMediaReadFailed;
+        }
+        std::copy_n(packet, kTavHeaderSize, header);
+        return 0;
     }
+
+    // The export reads a set as one stream: a group may begin in an earlier recording.
+    int32_t PartOf(int32_t) override { return 0; }
+    int32_t RecordCount() override { return static_cast<int32_t>(records.size()); }
 
     std::vector<IndexRecord> records;
 
@@ -75,42 +98,22 @@ private:
     // 0, or -1 with errno set.
     static int32_t ReadPart(const SetPart& source, std::vector<IndexRecord>* partRecords, std::string* failed)
     {
-        *failed = source.mediaPath;
-        const int media = open(source.mediaPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (media < 0) {
+        RecordScan files;
+        if (OpenRecordScan(source.mediaPath.c_str(), source.indexPath.c_str(), &files) != 0) {
+            *failed = files.media < 0 ? source.mediaPath : source.indexPath;
             return -1;
         }
-        close(media);
         *failed = source.indexPath;
-        const int index = open(source.indexPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (index < 0) {
-            return -1;
-        }
         partRecords->resize(static_cast<size_t>(std::max(source.recordCount, 0)));
-        const size_t bytes = partRecords->size() * kIndexRecordSize;
-        const ssize_t got = bytes == 0 ? 0 : pread(index, partRecords->data(), bytes, 0);
-        const int error = got < 0 ? errno : ENODATA;
-        close(index);
-        if (got < 0 || static_cast<size_t>(got) != bytes) {
-            errno = error;
-            return -1;
-        }
-        return 0;
-    }
-
-    void CloseMedia()
-    {
-        if (media >= 0) {
-            close(media);
-        }
-        media = -1;
-        mediaPart = -1;
+        const auto count = static_cast<int32_t>(partRecords->size());
+        errno = ENODATA;   // unless a read fails with a reason of its own
+        return count == 0 || ReadScanRecords(files, 0, count, partRecords->data()) == count ? 0 : -1;
     }
 
     const RecordingSet* set = nullptr;
     size_t segment = 0;   // the segment of the header read last
-    int media = -1;       // the media file of part `mediaPart`
-    int32_t mediaPart = -1;
+    std::unique_ptr<RecordScan> scan;   // the recording of part `scanPart`
+    int32_t scanPart = -1;
 };
 
 bool IsChannelVideoRecord(const IndexRecord& record, int32_t channel)
@@ -197,10 +200,16 @@ int32_t PlanChannel(RecordingPeek& peek, const ExportRequest& request, int32_t c
 
     // The key frame at or before the start; failing that, the first one after it.
     plan->first = -1;
-    for (int32_t position = plan->requestedFirst; position >= 0 && plan->first < 0; --position) {
-        if (IsChannelKeyFrame(peek, position, channel, &plan->videoType)) {
-            plan->first = position;
-        }
+    GroupWalkRule rule{channel};
+    rule.maxPictures = INT32_MAX;
+    rule.onePart = false;
+    rule.passUnreadable = true;
+    rule.matchHeader = true;
+    uint8_t type = 0;   // of the picture taken last: the key frame
+    if (WalkBackToKeyFrame(peek, plan->requestedFirst, rule, [&type](int32_t, uint32_t, const uint8_t* header) {
+            type = header[0];
+        }, &plan->first, nullptr) == 0) {
+        plan->videoType = type;
     }
     const bool fromStart = request.fromTime == kExportNoTime && request.fromRecord == kExportNoRecord;
     if (plan->first >= 0) {

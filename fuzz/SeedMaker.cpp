@@ -19,7 +19,6 @@
 #include "recording/IndexRecord.h"
 #include "recording/MediaFileMng.h"
 #include "tests/support/FileBytes.h"
-#include "tests/support/TestOwner.h"
 #include "video/EventRecord.h"
 
 namespace {
@@ -35,9 +34,7 @@ struct Recording {
 bool ReadRecording(const std::string& mediaPath, Recording* recording)
 {
     const std::string indexPath = IndexPathFor(mediaPath);
-    TestOwner owner;
     MediaFileMng manager;
-    manager.owner = &owner;
     if (manager.Open(mediaPath.c_str(), indexPath.c_str()) != 0) {
         return false;
     }

@@ -11,6 +11,7 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzQuiet.h"
 #include "fuzz/MediaPairInput.h"
+#include "playback/RegisterViews.h"
 #include "recording/MediaFileMng.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TestOwner.h"
@@ -71,10 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     TestOwner owner;
     MediaFileMng manager;
-    manager.owner = &owner;
     if (manager.Open(gMediaPath.c_str(), gIndexPath.c_str()) != 0) {
         return 0;
     }
+    RegisterChannelViews(&owner, manager);
     // A cut leaves out a tail of the index, never all of it, and only what lies past the footage.
     const RecordingCut& cut = manager.Set().parts.front().cut;
     const int32_t indexRecords = static_cast<int32_t>(index.size() / kIndexRecordSize);

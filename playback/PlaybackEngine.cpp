@@ -24,6 +24,19 @@ PlaybackEngine* CreatePlaybackEngine()
     if (engine->smartHandler != nullptr) {
         engine->smartHandler->decodePool = engine->decodePool;
     }
+    // Without links the views are bound to nothing: they decode on the playback thread.
+    engine->viewLinks.reset(new (std::nothrow) ViewLinks);
+    if (engine->viewLinks != nullptr) {
+        ViewLinks& links = *engine->viewLinks;
+        links.pool = engine->decodePool;
+        if (engine->controlThread != nullptr) {
+            links.playbackStop = &engine->controlThread->stopEvent;
+        }
+        if (engine->smartHandler != nullptr) {
+            links.currentRecord = &engine->smartHandler->currentIndex;
+            links.reader = &engine->smartHandler->mediaFileMng;
+        }
+    }
     return engine;
 }
 
@@ -40,6 +53,11 @@ void DestroyPlaybackEngine(PlaybackEngine* engine)
     if (engine->lcid2Callback != nullptr) {
         engine->lcid2Callback->Clear();
     }
+    // Views may outlive the engine: they find nothing to reach rather than freed objects.
+    if (engine->viewLinks != nullptr) {
+        *engine->viewLinks = ViewLinks{};
+    }
+    engine->views.clear();
     delete control;
     delete engine->lcid2Callback;
     delete engine->smartHandler;
@@ -47,14 +65,14 @@ void DestroyPlaybackEngine(PlaybackEngine* engine)
     delete engine;
 }
 
-void ConnectPlaybackEngine(PlaybackEngine* engine, MediaFileOwner* owner, ChannelCallback endCallback,
+void ConnectPlaybackEngine(PlaybackEngine* engine, ViewOwner* owner, ChannelCallback endCallback,
                            void* endContext)
 {
     if (engine == nullptr || engine->smartHandler == nullptr) {
         return;
     }
+    engine->owner = owner;
     QelSmartHandler* handler = engine->smartHandler;
-    handler->mediaFileMng.owner = owner;
     handler->lcid2Callback = engine->lcid2Callback;
     handler->endCallback = endCallback;
     handler->endContext = endContext;

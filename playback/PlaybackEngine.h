@@ -1,11 +1,17 @@
 // The objects of playback, owned together: the control thread, the channel handler registry, the
-// playback handler and the workers the views decode on.
+// playback handler and the workers the views decode on; and who makes the views, the views made
+// for the recording open, and what they are bound to.
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "playback/ViewLinks.h"
 #include "recording/ChannelHandler.h"
 
+class ChannelView;
 class DecodePool;
-class MediaFileOwner;
+class ViewOwner;
 class QelSmartControlThread;
 class QelSmartHandler;
 class QelSmartLcid2Callback;
@@ -15,6 +21,10 @@ struct PlaybackEngine {
     QelSmartLcid2Callback* lcid2Callback = nullptr;
     QelSmartHandler* smartHandler = nullptr;
     DecodePool* decodePool = nullptr;   // started with DecodeThreadCount() workers
+    ViewOwner* owner = nullptr;         // who makes the views as a recording opens
+    // The views registered for the recording open that are channel views (RegisterChannelViews).
+    std::vector<ChannelView*> views;
+    std::shared_ptr<ViewLinks> viewLinks;   // what the views are bound to; emptied on destruction
 };
 
 // The engine's decode pool; null without an engine.
@@ -34,11 +44,13 @@ inline QelSmartHandler* HandlerOf(PlaybackEngine* engine)
 // allocated.
 PlaybackEngine* CreatePlaybackEngine();
 
-// Stops a worker that is not stopped, clears the registry, then destroys the control thread,
-// the registry, the handler (which closes any open file), the pool and the record. Null is ignored.
+// Stops a worker that is not stopped, clears the registry, empties the views' links, then
+// destroys the control thread, the registry, the handler (which closes any open file), the pool
+// and the record. Null is ignored.
 void DestroyPlaybackEngine(PlaybackEngine* engine);
 
-// What the owner of the engine fills in once: the recording's owner, the registry the handler
-// looks channels up in, and the notification called when reading fails.
-void ConnectPlaybackEngine(PlaybackEngine* engine, MediaFileOwner* owner, ChannelCallback endCallback,
+// What the owner of the engine fills in once: who makes the views as a recording opens (see
+// RegisterChannelViews), the registry the handler looks channels up in, and the notification
+// called when reading fails.
+void ConnectPlaybackEngine(PlaybackEngine* engine, ViewOwner* owner, ChannelCallback endCallback,
                            void* endContext);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "playback/ChannelView.h"
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
+#include "playback/RegisterViews.h"
 #include "playback/WorkerPause.h"
 #include "recording/IndexPath.h"
 
@@ -30,9 +32,16 @@ PlayerSession::~PlayerSession()
     DestroyPlaybackEngine(engine);
 }
 
-void PlayerSession::Connect(MediaFileOwner* owner, ChannelCallback endCallback, void* endContext)
+void PlayerSession::Connect(ViewOwner* owner, ChannelCallback endCallback, void* endContext)
 {
     ConnectPlaybackEngine(engine, owner, endCallback, endContext);
+}
+
+void PlayerSession::SetStepViews(StepViews* views)
+{
+    if (engine != nullptr) {
+        engine->smartHandler->stepViews = views;
+    }
 }
 
 const RecordingSet& PlayerSession::Recordings() const
@@ -82,8 +91,9 @@ int32_t PlayerSession::BeginRun()
         times.Close();
         return kSessionOpenFailed;
     }
+    RegisterChannelViews(engine->owner, recording, engine->viewLinks, &engine->views);
     // Read once per open: every seek to a time finds its record through them.
-    if ((isSet ? times.OpenSet(set) : times.Open(mediaPath.c_str(), indexPath.c_str())) != 0) {
+    if (OpenTimes(&times) != 0) {
         times.Close();
     }
     engine->controlThread->SetSmartHandler(&handler);
@@ -95,6 +105,8 @@ int32_t PlayerSession::BeginRun()
 void PlayerSession::Stop()
 {
     opened = false;
+    // A stop leaves no file of the recording open.
+    times.Close();
     if (engine == nullptr) {
         return;
     }
@@ -105,10 +117,57 @@ void PlayerSession::Stop()
     }
 }
 
+int32_t PlayerSession::OpenTimes(RecordTimes* target) const
+{
+    if (!set.parts.empty()) {
+        return target->OpenSet(set);
+    }
+    return mediaPath.empty() ? kSessionNotOpen
+                             : target->Open(mediaPath.c_str(), IndexPathFor(mediaPath).c_str());
+}
+
+int32_t PlayerSession::RecordCaption(int32_t position, char* caption, uint32_t capacity)
+{
+    RecordTimes own;
+    RecordTimes* source = &times;
+    if (times.RecordCount() <= 0) {
+        if (OpenTimes(&own) != 0) {
+            return kSessionNotOpen;
+        }
+        source = &own;
+    }
+    if (source->RecordCount() <= 0) {
+        return kSessionNoTime;
+    }
+    return source->RecordCaption(std::clamp(position, 0, source->RecordCount() - 1), caption, capacity);
+}
+
+bool PlayerSession::Hold()
+{
+    return engine != nullptr && engine->controlThread->Status() != kThreadStopped &&
+           engine->controlThread->SuspendThread() == 1;
+}
+
+void PlayerSession::Release()
+{
+    if (engine != nullptr) {
+        engine->controlThread->ResumeThread();
+    }
+}
+
+bool PlayerSession::Playing() const
+{
+    if (!opened) {
+        return false;
+    }
+    const QelSmartHandler& handler = *engine->smartHandler;
+    return engine->controlThread->Status() == kThreadRunning && handler.stepMode.load(kRelaxed) == 0 &&
+           handler.playMode.load(kRelaxed) != kPlayNavigate;
+}
+
 int32_t PlayerSession::Resume()
 {
-    engine->controlThread->ResumeThread();
-    return 0;
+    return engine->controlThread->ResumeThread() == 1 ? 0 : kSessionNotOpen;
 }
 
 int32_t PlayerSession::Play(int32_t direction)
@@ -118,11 +177,10 @@ int32_t PlayerSession::Play(int32_t direction)
 
 int32_t PlayerSession::Pause()
 {
-    if (!opened) {
-        return kSessionNotOpen;
+    if (engine == nullptr) {
+        return kSessionNoEngine;
     }
-    engine->controlThread->SuspendThread();
-    return 0;
+    return engine->controlThread->SuspendThread() == 1 ? 0 : kSessionNotOpen;
 }
 
 int32_t PlayerSession::Step(int32_t direction)
@@ -132,8 +190,8 @@ int32_t PlayerSession::Step(int32_t direction)
 
 int32_t PlayerSession::Drive(int32_t stepMode, int32_t playMode)
 {
-    if (!opened) {
-        return kSessionNotOpen;
+    if (engine == nullptr) {
+        return kSessionNoEngine;
     }
     QelSmartHandler& handler = *engine->smartHandler;
     handler.stepMode.store(stepMode, kRelaxed);
@@ -143,8 +201,8 @@ int32_t PlayerSession::Drive(int32_t stepMode, int32_t playMode)
 
 int32_t PlayerSession::StepExact(int32_t viewIndex, int32_t direction)
 {
-    if (!opened) {
-        return kSessionNotOpen;
+    if (engine == nullptr) {
+        return kSessionNoEngine;
     }
     engine->smartHandler->RequestExactStep(viewIndex < 0 ? -1 : viewIndex, direction);
     return Resume();
@@ -152,8 +210,8 @@ int32_t PlayerSession::StepExact(int32_t viewIndex, int32_t direction)
 
 int32_t PlayerSession::Seek(int32_t position, int64_t instant, bool exact)
 {
-    if (!opened) {
-        return kSessionNotOpen;
+    if (engine == nullptr) {
+        return kSessionNoEngine;
     }
     engine->smartHandler->RequestSyncSeek(position, instant, exact);
     return Resume();
@@ -161,15 +219,25 @@ int32_t PlayerSession::Seek(int32_t position, int64_t instant, bool exact)
 
 int32_t PlayerSession::SeekToTime(int64_t hundredths, bool exact)
 {
+    int32_t position = 0;
+    int64_t instant = -1;
+    const int32_t found = FindTime(hundredths, &position, &instant);
+    return found != 0 ? found : Seek(position, instant, exact);
+}
+
+int32_t PlayerSession::FindTime(int64_t hundredths, int32_t* position, int64_t* instant)
+{
     if (!opened) {
         return kSessionNotOpen;
     }
-    int32_t position = kTimeNoRecord;
-    if (times.RecordCount() <= 0 || times.FindRecordAtOrBefore(hundredths, &position) != 0) {
+    int32_t found = kTimeNoRecord;
+    if (times.RecordCount() <= 0 || times.FindRecordAtOrBefore(hundredths, &found) != 0) {
         return kSessionNoTime;
     }
     // A time before the recording goes to its start.
-    return position == kTimeNoRecord ? Seek(0, -1, exact) : Seek(position, hundredths, exact);
+    *position = found == kTimeNoRecord ? 0 : found;
+    *instant = found == kTimeNoRecord ? -1 : hundredths;
+    return 0;
 }
 
 void PlayerSession::SetSpeed(int32_t speedIndex)
@@ -196,6 +264,10 @@ PlayerState PlayerSession::State() const
     state.instant = handler.shownTime.load(kRelaxed);
     state.behind = handler.playingBehind.load(kRelaxed) != 0;
     state.packetsRead = handler.readCount.load(kRelaxed);
+    state.views.reserve(engine->views.size());
+    for (const ChannelView* view : engine->views) {
+        state.views.push_back(ViewState{view->ShownRecord(), view->ShownTime()});
+    }
     return state;
 }
 

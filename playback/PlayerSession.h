@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "playback/PlayModes.h"
 #include "playback/PlaybackEngine.h"
@@ -17,7 +18,8 @@
 #include "recording/RecordTimes.h"
 #include "recording/RecordingSet.h"
 
-class MediaFileOwner;
+class ViewOwner;
+class StepViews;
 
 // Result codes of the session's commands.
 constexpr int32_t kSessionNotOpen = -120;      // nothing is open (or the last open failed)
@@ -25,7 +27,15 @@ constexpr int32_t kSessionNoEngine = -121;     // the engine could not be made
 constexpr int32_t kSessionOpenFailed = -122;   // the recording cannot be opened
 constexpr int32_t kSessionNoTime = -123;       // no record lies at or after the time asked for
 
-// What a front end shows, read from the engine when it asks.
+// What one view shows: the record of its picture and the picture's caption time (hundredths, UTC
+// since 1970); -1 for both while it shows none.
+struct ViewState {
+    int32_t record = -1;
+    int64_t time = -1;
+    bool operator==(const ViewState&) const = default;
+};
+
+// What a front end shows, read from the engine and the views when it asks.
 struct PlayerState {
     bool opened = false;           // a recording is open and its run has begun
     int32_t status = 0;            // the control thread's: kThreadRunning, kThreadSuspended, kThreadStopped
@@ -37,6 +47,7 @@ struct PlayerState {
     int64_t instant = -1;          // caption hundredths (UTC since 1970) of the instant shown; -1: none yet
     bool behind = false;           // pictures come later than the speed asks
     int64_t packetsRead = 0;       // since the run began
+    std::vector<ViewState> views;  // the channel views, in the order of the recording's channels
 };
 
 class PlayerSession {
@@ -50,7 +61,9 @@ public:
 
     // Who makes the views and registers their handlers as a recording opens, and who hears that
     // reading failed (on the playback thread, just before it ends). Once, before the first open.
-    void Connect(MediaFileOwner* owner, ChannelCallback endCallback, void* endContext);
+    void Connect(ViewOwner* owner, ChannelCallback endCallback, void* endContext);
+    // Who holds the views that exact steps and synchronised seeks drive (null: none).
+    void SetStepViews(StepViews* views);
 
     // Stops what plays, opens the recording (or the set), reads its record times and begins a run
     // that plays forwards at the speed set. 0, kSessionNoEngine or kSessionOpenFailed.
@@ -62,7 +75,13 @@ public:
     // Ends the run: the playback thread closes the files as it ends; what was opened is kept for
     // Reopen.
     void Stop();
+    // Holds the playback thread where it is while the user answers a question, then lets it go on
+    // (a step asked for is then taken). Hold is false, and holds nothing, while no run is under way.
+    bool Hold();
+    void Release();
 
+    // The commands write the playback handler's settings and wake its thread; a run that has
+    // ended refuses to wake (kSessionNotOpen), as the control thread tells on stderr.
     // Play forwards or backwards (kPlayForward, kPlayBackward) from where the run stands.
     int32_t Play(int32_t direction);
     int32_t Pause();
@@ -77,17 +96,26 @@ public:
     // The same for a time: the last record at or before it; a time before the first goes to the
     // start. Uses the record times read when the recording opened.
     int32_t SeekToTime(int64_t hundredths, bool exact);
+    // Where SeekToTime goes for `hundredths`: the record and the instant to give Seek. 0, or
+    // kSessionNoTime when the record times cannot tell.
+    int32_t FindTime(int64_t hundredths, int32_t* position, int64_t* instant);
     // 1 to 5; out of range is clamped.
     void SetSpeed(int32_t speedIndex);
 
     PlayerState State() const;
     bool Opened() const { return opened; }
+    // Playing on (not paused, stepping or seeking).
+    bool Playing() const;
     const RecordingSet& Recordings() const;
     // The playback thread's reader, for what it found as it opened (channels) and passed over; to
     // be read while the run is paused or stopped.
     const MediaFileMng& Reader() const;
-    // The record times of what is open (own read-only handles), for front ends that show times.
+    // The record times of what is open (own read-only handles, closed by Stop), for front ends
+    // that show times.
     RecordTimes& Times() { return times; }
+    // The caption of record `position` (clamped to the records) of what was opened last, read
+    // anew after Stop. 0, or < 0 when there is none.
+    int32_t RecordCaption(int32_t position, char* caption, uint32_t capacity);
 
     // For front ends without a window: waits until the playback thread has finished what it was
     // last asked (a step, a seek, the end of the data) and sits paused, or has ended. False after
@@ -99,6 +127,8 @@ public:
 
 private:
     int32_t BeginRun();
+    // Opens `target` on what was opened last.
+    int32_t OpenTimes(RecordTimes* target) const;
     int32_t Resume();
     // Writes the step and play settings, then wakes the playback thread.
     int32_t Drive(int32_t stepMode, int32_t playMode);

@@ -5,8 +5,6 @@
 #include <cstring>
 
 #include "Tav/TavPacketUtil.h"
-#include "recording/MediaFileOwner.h"
-#include "recording/QelSmartLcid2Callback.h"
 
 namespace {
 
@@ -226,7 +224,56 @@ int32_t MediaFileMng::ReadPacketIn(int32_t partIndex, uint32_t offset, uint8_t* 
         return kMediaReadFailed;
     }
     const int32_t length = TavReadPacketFrom(mediaFile, buffer, kMediaReadCapacity);
-    return length > 0 ? length : kMediaReadFailed;
+    if (length <= 0) {
+        return kMediaReadFailed;
+    }
+    packetByOffset = true;
+    packetPart = partIndex;
+    packetOffset = offset;
+    return length;
+}
+
+int32_t MediaFileMng::PacketPosition()
+{
+    if (!packetByOffset) {
+        return lastRecord;
+    }
+    if (packetPart != part || !indexFile.IsOpen()) {
+        return -1;
+    }
+    // ReadPacketIn left its part the current one. A recording's packets lie in the order of its
+    // records, so the record naming the offset is found by halving.
+    int32_t low = 0;
+    int32_t high = indexSize / kIndexRecordSize - 1;
+    int32_t local = -1;
+    while (low <= high && local < 0) {
+        const int32_t middle = low + (high - low) / 2;
+        IndexRecord at{};
+        if (indexFile.Seek(static_cast<int64_t>(middle) * kIndexRecordSize) != 0 ||
+            indexFile.ReadUpTo(&at, kIndexRecordSize) != kIndexRecordSize) {
+            return -1;
+        }
+        const uint32_t found = IndexRecordOffset(at);
+        if (found == packetOffset) {
+            local = middle;
+        } else if (found < packetOffset) {
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    if (local < 0) {
+        return -1;
+    }
+    if (set.segments.empty()) {
+        return local;
+    }
+    for (const SetSegment& each : set.segments) {
+        if (each.part == part && local >= each.localStart && local < each.localStart + each.count) {
+            return each.globalStart + local - each.localStart;
+        }
+    }
+    return -1;
 }
 
 void MediaFileMng::AddChannel(int32_t channelNumber)
@@ -273,10 +320,6 @@ int32_t MediaFileMng::ScanIndex()
         return kMediaScanFailed;
     }
     channelCount = 0;
-    QelSmartLcid2Callback* registry = owner != nullptr ? owner->Registry() : nullptr;
-    if (registry != nullptr) {
-        registry->Clear();
-    }
     if (set.parts.size() > 1) {
         // A set's channels: what the head and the tail of each recording's index name. A recorder
         // writes every camera within its first seconds; reading whole indexes would make opening a
@@ -342,25 +385,8 @@ int32_t MediaFileMng::FinishChannels()
         return kMediaScanFailed;
     }
     std::sort(channels, channels + channelCount);
-    RegisterViews();
     recordNo = 0;
     return 0;
-}
-
-void MediaFileMng::RegisterViews()
-{
-    if (owner == nullptr) {
-        return;
-    }
-    const int32_t views = owner->CreateViews(channelCount);
-    QelSmartLcid2Callback* registry = owner->Registry();
-    if (registry == nullptr) {
-        return;
-    }
-    const int32_t registered = std::min(views, channelCount);
-    for (int32_t i = 0; i < registered; ++i) {
-        registry->Register(channels[i], owner->ViewHandler(i));
-    }
 }
 
 size_t MediaFileMng::ReadIndexRecord()
@@ -386,6 +412,7 @@ int32_t MediaFileMng::ReadPacketAtRecord(uint8_t* buffer)
 
 int32_t MediaFileMng::ReadNext(uint8_t* buffer)
 {
+    packetByOffset = false;
     for (;;) {
         const int32_t result = ReadNextInSegment(buffer);
         if (IsReadFailure(result) && PassFailureForwards(result)) {
@@ -481,6 +508,7 @@ int32_t MediaFileMng::ReadNextInSegment(uint8_t* buffer)
 
 int32_t MediaFileMng::ReadPrevious(uint8_t* buffer)
 {
+    packetByOffset = false;
     for (;;) {
         const int32_t result = ReadPreviousInSegment(buffer);
         if (result == kMediaReadFailed && IsReadFailure(result)) {
@@ -550,6 +578,7 @@ int32_t MediaFileMng::ReadPreviousInSegment(uint8_t* buffer)
 
 int32_t MediaFileMng::ReadAt(int32_t position, uint8_t* buffer)
 {
+    packetByOffset = false;
     if (!indexFile.IsOpen() && part < 0) {
         return kMediaIndexFailed;
     }

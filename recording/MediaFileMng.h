@@ -1,5 +1,5 @@
 // Opens a recording pair (media file and index), or a set of them played as one, lists its
-// channels, registers a view's handler for each, and reads packets forwards, backwards and at an
+// channels (whoever opens it makes their views), and reads packets forwards, backwards and at an
 // index position. It walks the index, never the media file: every packet is found by its
 // record's offset.
 //
@@ -15,8 +15,6 @@
 #include "recording/FileReader.h"
 #include "recording/IndexRecord.h"
 #include "recording/RecordingSet.h"
-
-class MediaFileOwner;
 
 // Result codes of the manager's operations. A positive result is the length of a packet read.
 constexpr int32_t kMediaNotStopped = 0;        // ReadAt: the record is not one a read stops at
@@ -41,7 +39,7 @@ public:
     int32_t Open(const char* mediaPath, const char* indexPath);
     // Opens a set laid out by BuildRecordingSet: its first recording now, the others as reading
     // reaches them. Its channels are the union of theirs; without `scanChannels` none are listed
-    // and no views are made (a reader for walks and times). 0, or kMediaOpenFailed.
+    // (a reader for walks and times). 0, or kMediaOpenFailed.
     int32_t OpenSet(const RecordingSet& recordings, bool scanChannels = true);
     int32_t ScanIndex();
     int32_t ReadNext(uint8_t* buffer);
@@ -65,8 +63,11 @@ public:
     int32_t ReadPacketIn(int32_t part, uint32_t offset, uint8_t* buffer);
     // The part holding position `position`; -1 out of range.
     int32_t PartOf(int32_t position);
+    // The position of the packet the last read put in a buffer: the record read, or after
+    // ReadPacketIn the record of its offset, looked up in the index (which leaves the read
+    // positions anywhere, as ReadPacketIn does); -1 when no record names it.
+    int32_t PacketPosition();
 
-    MediaFileOwner* owner = nullptr;
     int32_t readBackward = 0;
     // The files of the recording being read (`part` of the set), and their sizes at opening.
     FileReader mediaFile;
@@ -105,8 +106,7 @@ private:
     size_t ReadIndexRecord();
     void AddChannel(int32_t channelNumber);
     void AddChannelsOf(FileReader& index, int64_t firstRecord, int64_t endRecord);
-    void RegisterViews();
-    // Sorts the channels found and makes their views. 0, or kMediaScanFailed when there is none.
+    // Sorts the channels found. 0, or kMediaScanFailed when there is none.
     int32_t FinishChannels();
     // Makes part `index` the current recording, opening it when neither pair holds it.
     int32_t UsePart(int32_t index);
@@ -130,4 +130,8 @@ private:
     size_t segment = 0;       // the segment being read
     SparePair spare;
     std::vector<PassedFailure> passed;
+    // The last packet read was ReadPacketIn's, at this offset of this part.
+    bool packetByOffset = false;
+    int32_t packetPart = -1;
+    uint32_t packetOffset = 0;
 };

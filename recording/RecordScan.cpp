@@ -60,14 +60,28 @@ int32_t OpenRecordScan(const char* mediaPath, const char* indexPath, RecordScan*
         return kMediaOpenFailed;
     }
     scan->media = open(mediaPath, O_RDONLY | O_CLOEXEC);
+    if (scan->media < 0) {
+        return kMediaOpenFailed;
+    }
     scan->index = open(indexPath, O_RDONLY | O_CLOEXEC);
     struct stat status {};
-    if (scan->media < 0 || scan->index < 0 || fstat(scan->index, &status) != 0) {
+    if (scan->index < 0 || fstat(scan->index, &status) != 0) {
         return kMediaOpenFailed;
     }
     scan->indexBytes = std::min<int64_t>(status.st_size, INT32_MAX);
     scan->recordCount = static_cast<int32_t>(scan->indexBytes / kIndexRecordSize);
     return 0;
+}
+
+int32_t ReadScanRecords(RecordScan& scan, int32_t first, int32_t count, IndexRecord* records)
+{
+    if (first < 0 || count <= 0 || first >= scan.recordCount) {
+        return 0;
+    }
+    const int32_t wanted = std::min(count, scan.recordCount - first);
+    const int64_t got =
+        PreadUpTo(scan.index, records, int64_t{wanted} * kIndexRecordSize, int64_t{first} * kIndexRecordSize);
+    return static_cast<int32_t>(got / kIndexRecordSize);
 }
 
 const uint8_t* ScanPacketAt(RecordScan& scan, uint32_t offset, bool withOptions)
@@ -104,9 +118,7 @@ int32_t VisitIndex(RecordScan& scan, ScanProgress* progress, int32_t doneBefore,
             return kScanCancelled;
         }
         const int32_t wanted = std::min(kScanBlockRecords, scan.recordCount - done);
-        const int64_t got =
-            PreadUpTo(scan.index, block.data(), int64_t{wanted} * kIndexRecordSize, int64_t{done} * kIndexRecordSize);
-        const auto whole = static_cast<int32_t>(got / kIndexRecordSize);
+        const int32_t whole = ReadScanRecords(scan, done, wanted, block.data());
         for (int32_t i = 0; i < whole; ++i) {
             visit(block[static_cast<size_t>(i)], done + i);
         }

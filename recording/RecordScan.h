@@ -1,8 +1,9 @@
-// One pass over a recording's index from the first record to the last, in blocks, with the
-// packet of any record read from its header (and, on request, through its option area, never
-// the payload) through a window over the media file: what the summaries built beside playback
-// read (the footage of the time axis, the event index). Both files are opened read-only, with
-// handles of the scan's own.
+// The recording pair read beside playback: index records by number or in one pass from the
+// first to the last, in blocks, and the packet of any record read from its header (and, on
+// request, through its option area, never the payload) through a window over the media file.
+// What the summaries (the footage of the time axis, the event index), the export's plan and the
+// tool's report read. Both files are opened read-only, with handles of the scan's own; no read
+// goes past the index as it was at opening, nor past the end of the media file.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +38,13 @@ struct RecordScan {
     int64_t lastRefill = -1;    // where the window was last filled from
 };
 
-// Opens both files for reading. 0, or kMediaOpenFailed.
+// Opens both files for reading, the media file first. 0, or kMediaOpenFailed with errno set by
+// the open that failed (`media` or `index` still -1).
 int32_t OpenRecordScan(const char* mediaPath, const char* indexPath, RecordScan* scan);
+
+// Records `first` on into `records`, at most `count` and never past recordCount: how many whole
+// records were read, fewer where the index ends early (errno set when a read failed).
+int32_t ReadScanRecords(RecordScan& scan, int32_t first, int32_t count, IndexRecord* records);
 
 // The packet at `offset`: its 60-byte header, or with `withOptions` its header through the end
 // of the option area its header announces. Null when the file ends before those bytes do. The

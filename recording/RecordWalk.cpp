@@ -19,6 +19,26 @@ int32_t ReadHeaderAt(MediaFileMng& manager, uint32_t offset, uint8_t* header)
     return manager.ReadHeaderAt(offset, header);
 }
 
+// The manager's recording as a walk reads it.
+class ManagerWalkSource : public WalkSource {
+public:
+    explicit ManagerWalkSource(MediaFileMng& manager) : manager(manager) {}
+    int32_t RecordAt(int32_t position, IndexRecord* record) override
+    {
+        return ReadRecordAt(manager, position, record);
+    }
+    // The record was read last, so its recording is the current one.
+    int32_t HeaderAt(int32_t, uint32_t offset, uint8_t* header) override
+    {
+        return ReadHeaderAt(manager, offset, header);
+    }
+    int32_t PartOf(int32_t position) override { return manager.PartOf(position); }
+    int32_t RecordCount() override { return manager.RecordCount(); }
+
+private:
+    MediaFileMng& manager;
+};
+
 // Visits the video records from `position` back, at most kSyncSearchRecords records, while `visit`
 // returns 1 (0 stops, a negative code fails the walk). 0, or the failure.
 template <typename Visit>
@@ -133,6 +153,48 @@ int32_t FindChannelsAtOrBefore(MediaFileMng& manager, int32_t position, const in
     });
 }
 
+int32_t WalkBackToKeyFrame(WalkSource& source, int32_t target, const GroupWalkRule& rule,
+                           const GroupPictureVisitor& visit, int32_t* key, int32_t* failed)
+{
+    const int32_t part = source.PartOf(target);
+    int32_t taken = 0;
+    for (int32_t position = std::min(target, source.RecordCount() - 1); position >= 0; --position) {
+        IndexRecord record;
+        if (source.RecordAt(position, &record) != 0) {
+            return kMediaIndexFailed;
+        }
+        if (!IndexKindIsVideo(record.kind) || IndexRecordChannelNumber(record) != rule.channelNumber) {
+            continue;
+        }
+        if ((rule.onePart && source.PartOf(position) != part) || taken == rule.maxPictures) {
+            return kMediaNoMoreData;
+        }
+        const uint32_t offset = IndexRecordOffset(record);
+        uint8_t header[sizeof(PacketHeader)];
+        if (source.HeaderAt(position, offset, header) != 0) {
+            if (rule.passUnreadable) {
+                continue;
+            }
+            if (failed != nullptr) {
+                *failed = position;
+            }
+            return kMediaReadFailed;
+        }
+        if (rule.matchHeader && (!TavIsVideo(header) || TavGetChannelNumber(header) != rule.channelNumber)) {
+            continue;
+        }
+        ++taken;
+        if (visit) {
+            visit(position, offset, header);
+        }
+        if (TavIsKeyFrame(header)) {
+            *key = position;
+            return 0;
+        }
+    }
+    return kMediaNoMoreData;
+}
+
 int32_t CollectGroupRecords(MediaFileMng& manager, int32_t target, int32_t channelNumber, GroupRecords* group)
 {
     group->count = 0;
@@ -143,36 +205,21 @@ int32_t CollectGroupRecords(MediaFileMng& manager, int32_t target, int32_t chann
     group->part = manager.PartOf(target);
     // Filled from the end, the target first, then moved to the front.
     int32_t filled = 0;
-    for (int32_t position = std::min(target, manager.RecordCount() - 1); position >= 0; --position) {
-        IndexRecord record;
-        if (ReadRecordAt(manager, position, &record) != 0) {
-            return kMediaIndexFailed;
-        }
-        if (!IndexKindIsVideo(record.kind) || IndexRecordChannelNumber(record) != channelNumber) {
-            continue;
-        }
-        if (manager.PartOf(position) != group->part) {
-            return kMediaNoMoreData;
-        }
-        if (filled == kMaxGroupRecords) {
-            return kMediaNoMoreData;
-        }
-        const uint32_t offset = IndexRecordOffset(record);
-        uint8_t header[sizeof(PacketHeader)];
-        if (ReadHeaderAt(manager, offset, header) != 0) {
-            return kMediaReadFailed;
-        }
+    int32_t key = -1;
+    const auto take = [&](int32_t position, uint32_t offset, const uint8_t*) {
         ++filled;
         group->records[kMaxGroupRecords - filled] = position;
         group->offsets[kMaxGroupRecords - filled] = offset;
-        if (TavIsKeyFrame(header)) {
-            std::copy(group->records + kMaxGroupRecords - filled, group->records + kMaxGroupRecords, group->records);
-            std::copy(group->offsets + kMaxGroupRecords - filled, group->offsets + kMaxGroupRecords, group->offsets);
-            group->count = filled;
-            return 0;
-        }
+    };
+    ManagerWalkSource source(manager);
+    const int32_t result = WalkBackToKeyFrame(source, target, GroupWalkRule{channelNumber}, take, &key, nullptr);
+    if (result != 0) {
+        return result;
     }
-    return kMediaNoMoreData;
+    std::copy(group->records + kMaxGroupRecords - filled, group->records + kMaxGroupRecords, group->records);
+    std::copy(group->offsets + kMaxGroupRecords - filled, group->offsets + kMaxGroupRecords, group->offsets);
+    group->count = filled;
+    return 0;
 }
 
 int32_t FindKeyFramesAtOrBefore(MediaFileMng& manager, int32_t position, const int32_t* channelNumbers,

@@ -2,10 +2,14 @@
 // thread: the neighbouring video record of one channel or of any, each channel's last picture or
 // key frame at or before a record, and the records of the group of pictures that leads from a key
 // frame to a given record. The manager's read positions are left anywhere:
-// the caller reads the record it ends at with ReadAt.
+// the caller reads the record it ends at with ReadAt. The walk back to a key frame also serves
+// readers other than the manager (the export's plan) through a WalkSource.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+#include "recording/IndexRecord.h"
 
 class MediaFileMng;
 
@@ -43,6 +47,40 @@ int32_t RecordWallClock(MediaFileMng& manager, int32_t position, int64_t* hundre
 // for all of them. 0, or kMediaIndexFailed.
 int32_t FindChannelsAtOrBefore(MediaFileMng& manager, int32_t position, const int32_t* channelNumbers, int32_t count,
                                int32_t* records);
+
+// What a walk back reads, whatever holds the recording.
+class WalkSource {
+public:
+    virtual ~WalkSource() = default;
+    // Record `position` into `record`. 0, or kMediaIndexFailed.
+    virtual int32_t RecordAt(int32_t position, IndexRecord* record) = 0;
+    // The 60-byte header of the packet of record `position` (at `offset`). 0, or kMediaReadFailed.
+    virtual int32_t HeaderAt(int32_t position, uint32_t offset, uint8_t* header) = 0;
+    // The recording of a set holding `position`.
+    virtual int32_t PartOf(int32_t position) = 0;
+    virtual int32_t RecordCount() = 0;
+};
+
+// What a walk back to a key frame passes over and how far it goes.
+struct GroupWalkRule {
+    int32_t channelNumber = -1;
+    int32_t maxPictures = kMaxGroupRecords;   // pictures taken before giving up
+    bool onePart = true;                      // never into another recording of a set
+    bool passUnreadable = false;              // a picture whose header cannot be read is passed over
+    // A record whose header is no picture of the channel, though the index files it so, is
+    // passed over. Playback takes the index's word: its group always ends at its target.
+    bool matchHeader = false;
+};
+
+// Called with each picture taken, from the target back to the key frame, which comes last.
+using GroupPictureVisitor = std::function<void(int32_t position, uint32_t offset, const uint8_t* header)>;
+
+// Walks back from `target` over the pictures of the rule's channel (its video records) to the
+// nearest key frame (TavIsKeyFrame), into `key`. 0; kMediaNoMoreData when the rule ends the walk
+// first; kMediaIndexFailed; kMediaReadFailed with `failed` (may be null) set to the record whose
+// header cannot be read.
+int32_t WalkBackToKeyFrame(WalkSource& source, int32_t target, const GroupWalkRule& rule,
+                           const GroupPictureVisitor& visit, int32_t* key, int32_t* failed);
 
 // The video records of `channelNumber` from the key frame at or before `target` up to `target`,
 // all in target's recording of a set (`offsets` are in its media file).

@@ -1,17 +1,16 @@
-// The media file manager's owner for kvrtool: views without a window, each of which counts
-// the packets delivered to it and, when asked to, decodes its video as a camera view does (on
-// the engine's decode pool, as the player's views do), and the registry they are registered in.
+// The views' owner for kvrtool: channel views without a window, each of which counts the packets
+// handed to it and, when asked to, decodes its video as a camera view does (on the engine's decode
+// pool, as the player's views do), and the registry they are registered in.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "playback/DecodeQueue.h"
-#include "recording/MediaFileOwner.h"
-#include "video/CameraFeed.h"
+#include "playback/ChannelListener.h"
+#include "playback/ChannelView.h"
+#include "playback/ViewOwner.h"
 
-class DecodePool;
 class QelSmartLcid2Callback;
 
 struct ViewCounts {
@@ -24,21 +23,21 @@ struct ViewCounts {
 
 // The decode counts are written by the pool's workers: read them once the pool is idle. The
 // playback loop leaves nothing queued when it ends, so a view may outlive the pool.
-class CountingView : public DecodeQueue {
+class CountingView : public ChannelListener {
 public:
-    ViewCounts counts;
-    CameraFeed video;   // made only for views that decode: the player's own packet path
-    DecodePool* pool = nullptr;
+    CountingView() { channel.Listen(this); }
 
-    void DecodeQueued(const uint8_t* packet, uint32_t length) override;
+    void PacketHanded(const uint8_t* packet, uint32_t length) override;
+    void PictureTaken(int32_t result) override;
+
+    ViewCounts counts;
+    ChannelView channel;   // its feed is made only for views that decode
 };
 
-class HeadlessOwner : public MediaFileOwner {
+class HeadlessOwner : public ViewOwner {
 public:
-    // With `decode`, each view gets its own frame buffer, decoder and queue when it is made, and
-    // decodes on `pool` (null: on the playback thread).
-    explicit HeadlessOwner(QelSmartLcid2Callback* registry, bool decode = false, DecodePool* pool = nullptr)
-        : registry(registry), decode(decode), pool(pool)
+    // With `decode`, each view gets its own frame buffer, decoder and queue when it is made.
+    explicit HeadlessOwner(QelSmartLcid2Callback* registry, bool decode = false) : registry(registry), decode(decode)
     {
     }
 
@@ -49,14 +48,11 @@ public:
     // False when a decoding view could not get its frame buffer or decoder.
     bool ViewsReady() const { return viewsReady; }
 
-    // Views are made by CreateViews, during the scan, and live as long as the owner.
+    // Views are made by CreateViews, as a recording opens, and live as long as the owner.
     std::vector<std::unique_ptr<CountingView>> views;
 
 private:
-    static void OnPacket(void* context, int32_t message, const uint8_t* packet, uint32_t length);
-
     QelSmartLcid2Callback* registry;
     bool decode;
-    DecodePool* pool;
     bool viewsReady = true;
 };

@@ -22,20 +22,6 @@ std::string DateOf(const uint8_t* header)
     return text;
 }
 
-class FileCloser {
-public:
-    explicit FileCloser(FILE* file) : file(file) {}
-    ~FileCloser()
-    {
-        if (file != nullptr) {
-            fclose(file);
-        }
-    }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-    FILE* file;
-};
-
 }  // namespace
 
 std::string DescribePacketType(uint8_t type)
@@ -79,22 +65,18 @@ int32_t SummarizeRecording(const MediaFileMng& manager, const std::string& media
         summary->channels.push_back(channel);
     }
 
-    FileCloser index(fopen(indexPath.c_str(), "rb"));
-    FileCloser media(fopen(mediaPath.c_str(), "rb"));
-    if (index.file == nullptr || media.file == nullptr) {
+    RecordScan scan;
+    if (OpenRecordScan(mediaPath.c_str(), indexPath.c_str(), &scan) != 0 || scan.recordCount < summary->records) {
         return -1;
     }
+    scan.recordCount = static_cast<int32_t>(summary->records);
     std::map<int32_t, bool> seen;
-    IndexRecord record{};
-    uint8_t header[kTavHeaderSize];
-    for (int64_t i = 0; i < summary->records; ++i) {
-        if (fread(&record, sizeof record, 1, index.file) != 1) {
-            return -1;
-        }
+    int32_t read = 0;
+    VisitIndexRecords(scan, nullptr, [&](const IndexRecord& record, int32_t) {
         ++summary->kinds[record.kind];
         const auto slot = slotOf.find(IndexRecordChannelNumber(record));
         if (slot == slotOf.end()) {
-            continue;   // a channel beyond the manager's table
+            return;   // a channel beyond the manager's table
         }
         ChannelSummary& channel = summary->channels[slot->second];
         if (!seen[channel.number]) {
@@ -107,12 +89,10 @@ int32_t SummarizeRecording(const MediaFileMng& manager, const std::string& media
         } else if (IndexKindIsAudio(record.kind)) {
             ++channel.audioRecords;
         }
-        const uint32_t offset = IndexRecordOffset(record);
-        if (offset > static_cast<uint32_t>(INT32_MAX) || fseeko(media.file, offset, SEEK_SET) != 0 ||
-            TavReadHeader(media.file, header, sizeof header) <= 0) {
-            clearerr(media.file);
+        const uint8_t* header = ScanPacketAt(scan, IndexRecordOffset(record), false);
+        if (header == nullptr) {
             ++summary->unreadablePackets;
-            continue;
+            return;
         }
         channel.codecs.insert(DescribePacketType(header[0]));
         const std::string date = DateOf(header);
@@ -120,8 +100,8 @@ int32_t SummarizeRecording(const MediaFileMng& manager, const std::string& media
             channel.firstDate = date;
         }
         channel.lastDate = date;
-    }
-    return 0;
+    }, &read);
+    return read == scan.recordCount ? 0 : -1;
 }
 
 int32_t SummarizeSet(const RecordingSet& set, SetSummary* summary)

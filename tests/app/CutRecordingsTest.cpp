@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include "app/CKvrPlayerDlg.h"
+#include "app/EventsController.h"
+#include "app/TimelineController.h"
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
 #include "recording/CaptionText.h"
@@ -57,7 +59,7 @@ TEST_F(CutRecordingsTest, AFolderNamesTheCutRecordingAndPlaysOnIntoTheNext)
     EXPECT_EQ(Caption(0), parts[3].captions[3]);
     ASSERT_TRUE(SettlesPaused([&] { dlg->GoToTime(TimeOf(parts[2], 8)); }));
     EXPECT_EQ(Caption(0), parts[2].captions[4]);
-    ASSERT_TRUE(SettlesPaused([&] { emit dlg->m_timeline->seekRequested(TimeOf(parts[3], 6), true); }));
+    ASSERT_TRUE(SettlesPaused([&] { emit dlg->m_timeline->Strip()->seekRequested(TimeOf(parts[3], 6), true); }));
     EXPECT_EQ(Caption(0), parts[3].captions[6]);
 
     // Play from the start runs through the third up to its cut and on to the end of the fourth.

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/EventsController.h"
+#include "app/TimelineController.h"
 #include "playback/QelSmartHandler.h"
 #include "recording/RecordingWriter.h"
 #include "tests/app/PlayerFixture.h"
@@ -77,7 +79,7 @@ protected:
         // From the recording's start, paused.
         ASSERT_TRUE(SettlesPaused([&] { dlg->GoToTime(EventBaseAt(0)); }));
     }
-    EventsPanel* Panel() const { return dlg->m_events; }
+    EventsPanel* Panel() const { return dlg->m_events->Panel(); }
     int64_t Shown() const { return Handler()->shownTime.load(); }
     // A key that goes to an event; true once the playback thread has gone there.
     bool Press(Qt::Key key, Qt::KeyboardModifiers modifiers)
@@ -120,8 +122,8 @@ TEST_F(EventsTest, NextAndPreviousStopAtEachInstantAnEventBeginsAndAtTheEnds)
 
     // Pressed twice before the views have moved: two stops on.
     ASSERT_TRUE(SettlesPaused([&] {
-        dlg->OnAdjacentEvent(1, false);
-        dlg->OnAdjacentEvent(1, false);
+        dlg->m_events->GoToAdjacent(1, false);
+        dlg->m_events->GoToAdjacent(1, false);
     }));
     EXPECT_TRUE(WaitUntil([&] { return Shown() == recording.firsts[3]; })) << Shown();
 
@@ -138,7 +140,7 @@ TEST_F(EventsTest, NextAndPreviousStopAtEachInstantAnEventBeginsAndAtTheEnds)
 
     // Without a selected camera there is no camera to follow.
     dlg->m_wndCameraWindow.SelectView(3);   // a view without a camera
-    dlg->OnAdjacentEvent(1, true);
+    dlg->m_events->GoToAdjacent(1, true);
     ASSERT_EQ(responder.warnings.size(), 1u);
     EXPECT_EQ(responder.warnings[0], "select camera");
 }
@@ -164,7 +166,7 @@ TEST_F(EventsTest, ThePanelListsFiltersAndGoesToAnEvent)
     EXPECT_EQ(model->EventOfRow(1), 3);
 
     // Enter on a row, and a double click, bring every view to the event.
-    dlg->SetEventsShown(true);
+    dlg->m_events->SetShown(true);
     panel->list->setFocus();
     panel->list->setCurrentIndex(model->index(1, 0));
     ASSERT_TRUE(SettlesPaused([&] { QTest::keyClick(panel->list, Qt::Key_Return); }));
@@ -186,7 +188,7 @@ TEST_F(EventsTest, WithThePanelShownTheKeysAndArrowsFollowItsFilter)
 {
     StartWithEvents();
     EventsPanel* panel = Panel();
-    dlg->SetEventsShown(true);
+    dlg->m_events->SetShown(true);
     panel->filterText->setText(QStringLiteral("alarm"));   // the door (2 s) and the window (12 s)
     ASSERT_TRUE(Press(Qt::Key_Right, Qt::ControlModifier));
     EXPECT_EQ(Shown(), recording.firsts[0]);
@@ -207,7 +209,7 @@ TEST_F(EventsTest, WithThePanelShownTheKeysAndArrowsFollowItsFilter)
     EXPECT_EQ(Shown(), recording.firsts[0]);
 
     // Hidden, the filter no longer counts: the next stop is the note and the motion.
-    dlg->SetEventsShown(false);
+    dlg->m_events->SetShown(false);
     ASSERT_TRUE(Press(Qt::Key_Right, Qt::ControlModifier));
     EXPECT_EQ(Shown(), recording.firsts[1]);
 }
@@ -216,7 +218,7 @@ TEST_F(EventsTest, WithThePanelShownTheKeysAndArrowsFollowItsFilter)
 TEST_F(EventsTest, TheTimelineMarksEachEventAndAClickOnOneGoesThere)
 {
     StartWithEvents();
-    TimelineStrip* strip = dlg->m_timeline;
+    TimelineStrip* strip = dlg->m_timeline->Strip();
     ASSERT_TRUE(WaitUntil([&] { return strip->Summary() != nullptr && !strip->Loading(); }));
     const int x = static_cast<int>(TimelinePixelOf(strip->scale, recording.firsts[3])) + 1;
     int y = 0;
@@ -235,7 +237,7 @@ TEST_F(EventsTest, TheTimelineMarksEachEventAndAClickOnOneGoesThere)
 TEST_F(EventsTest, EHidesAndShowsThePanelAndTheChoiceIsRemembered)
 {
     Start();
-    dlg->SetEventsShown(false);
+    dlg->m_events->SetShown(false);
     dlg->resize(900, 600);
     QApplication::processEvents();
     EXPECT_FALSE(Panel()->isVisible());
@@ -249,8 +251,8 @@ TEST_F(EventsTest, EHidesAndShowsThePanelAndTheChoiceIsRemembered)
                                          dlg->m_wndCameraWindow.height()));
     dlg.reset();
     Start();
-    EXPECT_TRUE(dlg->EventsShown());
+    EXPECT_TRUE(dlg->m_events->Shown());
     EXPECT_TRUE(Panel()->isVisible());
     // The settings are the test program's for all its tests: leave the panel as it starts.
-    dlg->SetEventsShown(false);
+    dlg->m_events->SetShown(false);
 }

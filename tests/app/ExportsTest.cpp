@@ -32,13 +32,13 @@ TEST_F(ExportsTest, ClosingWithExportsPendingAsksFirst)
     responder.yes = false;
     dlg->reject();
     ASSERT_EQ(responder.questions.size(), 1u);
-    EXPECT_NE(dlg->Engine(), nullptr);   // still open, still playing
+    EXPECT_NE(dlg->Session(), nullptr);   // still open, still playing
     EXPECT_TRUE(queue->Busy());
 
     responder.yes = true;
     dlg->reject();
     EXPECT_EQ(responder.questions.size(), 2u);
-    EXPECT_EQ(dlg->Engine(), nullptr);
+    EXPECT_EQ(dlg->Session(), nullptr);
     EXPECT_FALSE(queue->Busy());
     struct stat status {};
     EXPECT_NE(stat(out.File("b.mkv").c_str(), &status), 0);

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "app/DialogFont.h"
+#include "app/TimelineController.h"
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
 #include "resources/ResourceIds.h"
@@ -72,8 +73,12 @@ TEST_F(MainDialogTest, FirstDisplayShowsTheTemplateConvertedWithTheDialogFont)
             EXPECT_EQ(widget->height(), expected.height()) << control.id;
         }
     }
-    // The grid alone follows the pixel rule from the start.
-    EXPECT_EQ(dlg->m_wndCameraWindow.geometry(), QRect(5, 5, dlg->width() - 10, dlg->height() - 90));
+    // The grid alone follows the pixel rule from the start, the timeline (when shown) under it.
+    const int timeline = dlg->m_timeline->Shown() ? TimelineStrip::PreferredHeight(4) : 0;
+    EXPECT_EQ(dlg->m_wndCameraWindow.geometry(), QRect(5, 5, dlg->width() - 10, dlg->height() - 90 - timeline));
+    if (timeline > 0) {
+        EXPECT_EQ(dlg->m_timeline->Strip()->geometry(), QRect(5, dlg->height() - 85 - timeline, dlg->width() - 10, timeline));
+    }
 }
 
 struct Placement {
@@ -247,7 +252,7 @@ TEST_P(MainDialogCloseTest, EndsThePlaybackThreadBeforeTheWindowsGo)
         EXPECT_FALSE(dlg->isVisible());
         EXPECT_EQ(dlg->result(), c.way == CloseWay::kEnterOnSlider ? QDialog::Accepted : QDialog::Rejected);
         // Engine gone: its thread was stopped and awaited, and the registry cleared.
-        EXPECT_EQ(dlg->Engine(), nullptr);
+        EXPECT_EQ(dlg->Session(), nullptr);
         EXPECT_EQ(dlg->m_wndCameraWindow.View(0), nullptr);
     }
     // The playback loop closed the recording as it ended.
@@ -275,7 +280,7 @@ TEST_F(MainDialogTest, EnterOnAButtonClicksItAndKeepsTheDialog)
     QTest::keyClick(dlg->m_btnReverse, Qt::Key_Return);
     EXPECT_EQ(clicked.count(), 1);
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_NE(dlg->Engine(), nullptr);
+    EXPECT_NE(dlg->Session(), nullptr);
 }
 
 }  // namespace

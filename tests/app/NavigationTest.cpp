@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/GoToTimeDialog.h"
+#include "app/PositionSliderTip.h"
 #include "playback/DecodePool.h"
 #include "playback/PlaybackEngine.h"
 #include "playback/QelSmartControlThread.h"
@@ -106,7 +107,7 @@ TEST_P(NavigationOnWorkersTest, ExactStepsShowExactlyThePicturesForwardPlayShowe
         recording = WritePlayerRecording(dir, "steps", {.channels = 1, .frames = c.frames, .gapMs = 40,
                                                         .codec = c.codec, .keyInterval = c.keyInterval});
         StartPlaying(recording.media);
-        ASSERT_EQ(DecodePoolOf(dlg->Engine())->Threads(), GetParam());
+        ASSERT_EQ(DecodePoolOf(dlg->Session()->Engine())->Threads(), GetParam());
         // Forward, one record at a time from the first: what each record shows.
         ASSERT_TRUE(SettlesPaused([&] { QTest::keyClick(dlg->m_sliderPosition, Qt::Key_Home); }));
         std::vector<Picture> forward{Shown(View(0))};
@@ -239,10 +240,10 @@ TEST_F(NavigationTest, PositionTooltipShowsTheTimeOfTheRecordUnderTheThumb)
     StartPlaying(recording.media);
     ASSERT_TRUE(SettlesPaused([&] { QTest::keyClick(dlg->m_sliderPosition, Qt::Key_Home); }));
     for (const int32_t position : {0, 7, 19}) {
-        EXPECT_EQ(dlg->PositionToolTip(position), recording.captions[static_cast<size_t>(position)]);
+        EXPECT_EQ(dlg->m_sliderTip->Text(position), recording.captions[static_cast<size_t>(position)]);
     }
     // The maximum stands one past the last record: its time is the last record's.
-    EXPECT_EQ(dlg->PositionToolTip(recording.records), recording.captions.back());
+    EXPECT_EQ(dlg->m_sliderTip->Text(recording.records), recording.captions.back());
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(SettlesPaused([&] { QTest::keyClick(dlg->m_sliderPosition, Qt::Key_Right); }));
     }
@@ -456,7 +457,7 @@ TEST_P(NavigationOnWorkersTest, SeeksShowEveryCameraAtTheSameInstant)
     const MixedRecording mixed = WriteMixedRecording(dir, "mixed", channels, 6000);
     const auto count = static_cast<int32_t>(channels.size());
     StartPlaying(mixed.media);
-    ASSERT_EQ(DecodePoolOf(dlg->Engine())->Threads(), GetParam());
+    ASSERT_EQ(DecodePoolOf(dlg->Session()->Engine())->Threads(), GetParam());
     // Forward, one record at a time: what each record's view shows. Home stands on the three
     // pictures of time 0 at once.
     std::vector<Picture> forward(static_cast<size_t>(mixed.records));

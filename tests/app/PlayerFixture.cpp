@@ -225,12 +225,12 @@ void PlayerTest::StartPlaying(const std::string& mediaPath)
 
 QelSmartControlThread* PlayerTest::Control() const
 {
-    return dlg->Engine() != nullptr ? dlg->Engine()->controlThread : nullptr;
+    return dlg->Session() != nullptr ? dlg->Session()->Engine()->controlThread : nullptr;
 }
 
 QelSmartHandler* PlayerTest::Handler() const
 {
-    return dlg->Engine() != nullptr ? dlg->Engine()->smartHandler : nullptr;
+    return dlg->Session() != nullptr ? dlg->Session()->Engine()->smartHandler : nullptr;
 }
 
 int32_t PlayerTest::Status() const

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include "app/CKvrPlayerDlg.h"
+#include "app/EventsController.h"
+#include "app/TimelineController.h"
 #include "playback/QelSmartHandler.h"
 #include "recording/CaptionText.h"
 #include "recording/FootageSummary.h"
@@ -61,7 +63,7 @@ TEST_F(SetsTest, AFolderOpensAsOneSetNamingWhatWasLeftOut)
     EXPECT_EQ(dlg->m_wndCameraWindow.viewCount.load(), 1);
 
     // One time axis over both, with the gap between them a gap in the lane.
-    TimelineStrip* strip = dlg->m_timeline;
+    TimelineStrip* strip = dlg->m_timeline->Strip();
     ASSERT_TRUE(WaitUntil([&] { return strip->Summary() != nullptr && !strip->Loading(); }));
     const FootageSummary& summary = *strip->Summary();
     ASSERT_EQ(summary.lanes.size(), 1u);

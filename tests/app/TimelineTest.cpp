@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/GoToTimeDialog.h"
+#include "app/TimelineController.h"
 #include "playback/QelSmartHandler.h"
 #include "recording/CaptionText.h"
 #include "recording/RecordingWriter.h"
@@ -45,7 +46,7 @@ protected:
     TimelineTest() { SetGoToTimeResponder(&goToTime); }
     ~TimelineTest() override { SetGoToTimeResponder(nullptr); }
 
-    TimelineStrip* Strip() const { return dlg->m_timeline; }
+    TimelineStrip* Strip() const { return dlg->m_timeline->Strip(); }
     bool SummaryReady() const
     {
         return WaitUntil([&] { return Strip()->Summary() != nullptr && !Strip()->Loading(); });
@@ -160,7 +161,7 @@ TEST_F(TimelineTest, HidesAndShowsAndRemembersTheChoice)
     // A new window starts as the last one was left.
     dlg.reset();
     Start();
-    EXPECT_FALSE(dlg->TimelineShown());
+    EXPECT_FALSE(dlg->m_timeline->Shown());
     EXPECT_FALSE(Strip()->isVisible());
     QMenu menu;
     FillCameraContextMenu(View(0), &menu);
@@ -171,7 +172,7 @@ TEST_F(TimelineTest, HidesAndShowsAndRemembersTheChoice)
     ASSERT_NE(toggle, nullptr);
     EXPECT_FALSE(toggle->isChecked());
     toggle->trigger();
-    EXPECT_TRUE(dlg->TimelineShown());
+    EXPECT_TRUE(dlg->m_timeline->Shown());
     EXPECT_TRUE(Strip()->isVisible());
     dlg.reset();
     Start();

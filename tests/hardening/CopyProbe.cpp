@@ -7,6 +7,7 @@
 
 #include "Tav/TavPacketUtil.h"
 #include "export/Sha256.h"
+#include "playback/RegisterViews.h"
 #include "recording/MediaFileMng.h"
 #include "recording/RecordWalk.h"
 
@@ -46,7 +47,6 @@ public:
     CopyRun(uint32_t seed, ProbeCounts* counts, std::vector<std::string>* problems)
         : random(seed), counts(counts), problems(problems), views(problems), buffer(new uint8_t[kMediaReadCapacity])
     {
-        manager.owner = &views;
     }
 
     void Run(const std::string& mediaPath, const std::string& indexPath)
@@ -59,6 +59,7 @@ public:
             return;
         }
         ++counts->opened;
+        RegisterChannelViews(&views, manager);
         const int32_t scanned = manager.ScanIndex();
         if (scanned != 0) {
             Problem("ScanIndex of an opened pair gave " + std::to_string(scanned));

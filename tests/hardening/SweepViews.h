@@ -1,4 +1,4 @@
-// The views of a damaged copy without a window: the media file manager's owner, one camera feed
+// The views of a damaged copy without a window: their owner (ViewOwner), one camera feed
 // per view with the built-in event composer, and the grid's audio path. A packet goes where the
 // playback handler would send it: to the view registered for its header's channel number, then
 // to the feed when it is video or to the audio path when it is audio, and in exact steps straight
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "recording/MediaFileOwner.h"
+#include "playback/ViewOwner.h"
 #include "recording/QelSmartLcid2Callback.h"
 #include "tests/hardening/AudioPathModel.h"
 #include "video/BuiltInLogComposer.h"
@@ -31,7 +31,7 @@ struct VideoCounts {
     int64_t stepDecodes = 0;
 };
 
-class SweepViews : public MediaFileOwner {
+class SweepViews : public ViewOwner {
 public:
     explicit SweepViews(std::vector<std::string>* problems);
 

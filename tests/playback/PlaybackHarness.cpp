@@ -5,6 +5,7 @@
 #include "Tav/TavPacketUtil.h"
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
+#include "playback/RegisterViews.h"
 #include "playback/WorkerPause.h"
 
 PlaybackHarness::PlaybackHarness(const std::vector<TestPacket>& packets) : engine(CreatePlaybackEngine())
@@ -35,6 +36,7 @@ bool PlaybackHarness::Start(int32_t speedIndex)
     if (handler.mediaFileMng.Open(files.media.c_str(), files.index.c_str()) != 0) {
         return false;
     }
+    RegisterChannelViews(this, handler.mediaFileMng);
     handler.speedIndex = speedIndex;
     pausesBefore = engine->controlThread->workerPauses.load();
     return engine->controlThread->SetSmartHandler(&handler) == 0 && engine->controlThread->BeginThread() == 1;
@@ -46,6 +48,7 @@ bool PlaybackHarness::StartSet(const RecordingSet& set, int32_t speedIndex)
     if (handler.mediaFileMng.OpenSet(set) != 0) {
         return false;
     }
+    RegisterChannelViews(this, handler.mediaFileMng);
     handler.speedIndex = speedIndex;
     pausesBefore = engine->controlThread->workerPauses.load();
     return engine->controlThread->SetSmartHandler(&handler) == 0 && engine->controlThread->BeginThread() == 1;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "playback/PlaybackEngine.h"
-#include "recording/MediaFileOwner.h"
+#include "playback/ViewOwner.h"
 #include "recording/QelSmartLcid2Callback.h"
 #include "recording/RecordingSet.h"
 #include "tests/support/DrivenClock.h"
@@ -21,7 +21,7 @@ struct Delivery {
     uint32_t length;
 };
 
-class PlaybackHarness : public MediaFileOwner {
+class PlaybackHarness : public ViewOwner {
 public:
     explicit PlaybackHarness(const std::vector<TestPacket>& packets);
     ~PlaybackHarness() override;

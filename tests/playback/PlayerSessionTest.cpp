@@ -4,22 +4,35 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
+#include <ostream>
+#include <type_traits>
 #include <vector>
 
+#include "playback/ChannelView.h"
 #include "playback/PlayerSession.h"
 #include "playback/QelSmartControlThread.h"
+#include "playback/StepView.h"
+#include "playback/ViewOwner.h"
 #include "recording/CaptionText.h"
-#include "recording/MediaFileOwner.h"
 #include "recording/QelSmartLcid2Callback.h"
+#include "tests/playback/ChannelViewsOwner.h"
 #include "tests/support/TimedPackets.h"
+#include "tests/video/VideoFixtures.h"
+
+// Failures name the view's record and time.
+void PrintTo(const ViewState& view, std::ostream* out)
+{
+    *out << "record " << view.record << " at " << view.time;
+}
 
 namespace {
 
 constexpr int32_t kWaitMs = 10000;
 
 // Views that keep the marker of every packet handed to them.
-class MarkerViews : public MediaFileOwner {
+class MarkerViews : public ViewOwner {
 public:
     explicit MarkerViews(QelSmartLcid2Callback* registry) : registry(registry) {}
 
@@ -85,9 +98,52 @@ int64_t TimeOf(int32_t atMs)
     return CaptionWallClock("Mar 04,2026 05:00:00.000") + atMs / 10;
 }
 
-class PlayerSessionTest : public testing::Test {
+// The player's own view without a window, decoding on the engine's pool.
+struct PictureView {
+    PictureView() { EXPECT_EQ(channel.Create(), 0); }
+    ChannelView channel;
+};
+using PictureViews = ChannelViewsOwner<PictureView>;
+
+// Two cameras' real H.264 pictures of 64 x 48, ten each, a key frame every five: camera 1 at the
+// even records, camera 2 at the odd ones, both at 10 ms steps from `startMs` (short, so the
+// slowest speed plays them quickly).
+constexpr int32_t kCodedStepMs = 10;
+
+std::vector<TestPacket> TwoCoded(int32_t startMs)
+{
+    static const std::vector<std::vector<uint8_t>> coded = StreamPacketsOf(kVideoCodecH264, 64, 48, 10, 5);
+    std::vector<TestPacket> packets;
+    for (size_t i = 0; i < 20; ++i) {
+        const std::vector<uint8_t>& picture = coded[i / 2];
+        const auto camera = static_cast<uint16_t>(i % 2 + 1);
+        const int32_t atMs = startMs + kCodedStepMs * static_cast<int32_t>(i / 2);
+        TestPacket packet = VideoPacket(0, atMs, picture[1], camera, picture[1] == 0 ? 0x00 : 0x10);
+        packet.spec.type = picture[0];
+        packet.spec.payload = PayloadOf(picture);
+        packets.push_back(packet);
+    }
+    return packets;
+}
+
+// Record `record` of TwoCoded(startMs) as the view of its camera shows it.
+ViewState Shown(int32_t record, int32_t startMs = 0)
+{
+    return ViewState{record, TimeOf(startMs + kCodedStepMs * (record % 20 / 2))};
+}
+
+
+// A session connected to `Owner`'s views (which also take exact steps when they can).
+template <typename Owner>
+class SessionFixture : public testing::Test {
 protected:
-    PlayerSessionTest() : views(session.Engine()->lcid2Callback) { session.Connect(&views, nullptr, nullptr); }
+    SessionFixture() : views(session.Engine()->lcid2Callback)
+    {
+        session.Connect(&views, nullptr, nullptr);
+        if constexpr (std::is_base_of_v<StepViews, Owner>) {
+            session.SetStepViews(&views);
+        }
+    }
 
     // Runs `command` and waits until the run has done it and sits paused.
     template <typename Command>
@@ -100,9 +156,14 @@ protected:
         return session.WaitUntilPaused(pauses, kWaitMs) && session.State().status == kThreadSuspended;
     }
 
+    std::vector<ViewState> Views() const { return session.State().views; }
+
     PlayerSession session;
-    MarkerViews views;
+    Owner views;
 };
+
+class PlayerSessionTest : public SessionFixture<MarkerViews> {};
+class PlayerSessionPicturesTest : public SessionFixture<PictureViews> {};
 
 }  // namespace
 
@@ -194,6 +255,100 @@ TEST_F(PlayerSessionTest, ASetPlaysThroughAndSeeksIntoItsSecondRecording)
     EXPECT_EQ(views.Last(1), 112);
     ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.SeekToTime(TimeOf(-1000), true), 0); }));
     EXPECT_EQ(views.Last(0), 1);
+}
+
+// Played either way at every speed, each view ends on its camera's last (or first) picture.
+TEST_F(PlayerSessionPicturesTest, PlaysToEitherEndAtEverySpeed)
+{
+    RecordingFiles files;
+    ASSERT_TRUE(WriteTestRecording(files, TwoCoded(0)));
+    session.SetSpeed(5);
+    ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.Open(files.media), 0); }));
+    const std::vector<ViewState> atEnd = {Shown(18), Shown(19)};
+    const std::vector<ViewState> atStart = {Shown(0), Shown(1)};
+    EXPECT_EQ(Views(), atEnd);
+    const struct {
+        int32_t speed;
+        int32_t direction;
+        std::vector<ViewState> shown;
+    } runs[] = {
+        {1, kPlayBackward, atStart}, {1, kPlayForward, atEnd}, {2, kPlayBackward, atStart}, {2, kPlayForward, atEnd},
+        {3, kPlayBackward, atStart}, {3, kPlayForward, atEnd}, {4, kPlayBackward, atStart}, {4, kPlayForward, atEnd},
+        {5, kPlayBackward, atStart}, {5, kPlayForward, atEnd},
+    };
+    for (const auto& run : runs) {
+        session.SetSpeed(run.speed);
+        ASSERT_TRUE(Settles([&] { session.Play(run.direction); })) << "speed " << run.speed;
+        EXPECT_EQ(Views(), run.shown) << "speed " << run.speed << " direction " << run.direction;
+    }
+}
+
+// Paused, stepped exactly, sought to a time, stopped and reopened: the views hold the pictures the
+// commands asked for.
+TEST_F(PlayerSessionPicturesTest, StepsAndSeeksShowTheirPictures)
+{
+    RecordingFiles files;
+    ASSERT_TRUE(WriteTestRecording(files, TwoCoded(0)));
+    session.SetSpeed(1);
+    ASSERT_EQ(session.Open(files.media), 0);
+    const uint32_t pauses = session.PausesSoFar();
+    ASSERT_EQ(session.Pause(), 0);
+    ASSERT_TRUE(session.WaitUntilPaused(pauses, kWaitMs));
+    // Wherever the pause caught it, each view holds a picture of its own camera, or none yet.
+    const std::vector<ViewState> paused = Views();
+    ASSERT_EQ(paused.size(), 2u);
+    for (int32_t i = 0; i < 2; ++i) {
+        const ViewState& view = paused[static_cast<size_t>(i)];
+        if (view.record >= 0) {
+            EXPECT_EQ(view, Shown(view.record));
+            EXPECT_EQ(view.record % 2, i);
+        }
+    }
+
+    const struct {
+        const char* name;
+        std::function<int32_t()> command;
+        std::vector<ViewState> shown;
+    } commands[] = {
+        {"exact seek", [&] { return session.SeekToTime(TimeOf(30), true); }, {Shown(6), Shown(7)}},
+        {"step on", [&] { return session.StepExact(0, 1); }, {Shown(8), Shown(9)}},
+        {"step on again", [&] { return session.StepExact(1, 1); }, {Shown(10), Shown(11)}},
+        {"step back", [&] { return session.StepExact(0, -1); }, {Shown(8), Shown(9)}},
+        {"key-frame seek", [&] { return session.SeekToTime(TimeOf(75), false); }, {Shown(10), Shown(11)}},
+        {"exact seek in a group", [&] { return session.SeekToTime(TimeOf(75), true); }, {Shown(14), Shown(15)}},
+        {"step back over a key frame", [&] { return session.StepExact(0, -1); }, {Shown(12), Shown(13)}},
+    };
+    for (const auto& c : commands) {
+        ASSERT_TRUE(Settles([&] { ASSERT_EQ(c.command(), 0) << c.name; })) << c.name;
+        EXPECT_EQ(Views(), c.shown) << c.name;
+    }
+
+    session.Stop();
+    EXPECT_FALSE(session.State().opened);
+    session.SetSpeed(5);
+    ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.Reopen(), 0); }));
+    EXPECT_EQ(Views(), (std::vector<ViewState>{Shown(18), Shown(19)}));
+}
+
+TEST_F(PlayerSessionPicturesTest, ASetShowsThePicturesOfItsSecondRecording)
+{
+    RecordingFiles files;
+    files.media = files.dir.File("a.kvr");
+    files.index = files.dir.File("a.idx");
+    ASSERT_TRUE(WriteTestRecording(files, TwoCoded(0)));
+    const std::string first = files.media;
+    files.media = files.dir.File("b.kvr");
+    files.index = files.dir.File("b.idx");
+    ASSERT_TRUE(WriteTestRecording(files, TwoCoded(5000)));
+    RecordingSet set;
+    ASSERT_EQ(BuildRecordingSet({first, files.media}, "day", &set), 0);
+    session.SetSpeed(5);
+    ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.OpenSet(set), 0); }));
+    EXPECT_EQ(Views(), (std::vector<ViewState>{Shown(38, 5000), Shown(39, 5000)}));
+    ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.SeekToTime(TimeOf(5050), true), 0); }));
+    EXPECT_EQ(Views(), (std::vector<ViewState>{Shown(30, 5000), Shown(31, 5000)}));
+    ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.SeekToTime(TimeOf(30), true), 0); }));
+    EXPECT_EQ(Views(), (std::vector<ViewState>{Shown(6), Shown(7)}));
 }
 
 TEST(PlayerSession, RefusesCommandsWithNothingOpenAndRecordingsThatCannotBeOpened)

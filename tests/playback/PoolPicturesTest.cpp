@@ -7,15 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "Tav/TavPacketUtil.h"
+#include "playback/ChannelListener.h"
+#include "playback/ChannelView.h"
 #include "playback/DecodePool.h"
 #include "playback/PlaybackEngine.h"
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
+#include "playback/RegisterViews.h"
 #include "playback/WorkerPause.h"
-#include "recording/MediaFileOwner.h"
 #include "recording/QelSmartLcid2Callback.h"
 #include "recording/RecordingWriter.h"
+#include "tests/playback/ChannelViewsOwner.h"
 #include "tests/support/TempDir.h"
 #include "tests/video/VideoFixtures.h"
 #include "video/CameraFeed.h"
@@ -25,63 +27,32 @@ namespace {
 
 constexpr int32_t kFrames = 15;
 
-// A view without a window: the camera feed the player's views run, and every picture it showed.
-class PictureLog : public DecodeQueue {
+// The player's channel view without a window, and every picture it showed.
+class PictureLog : public ChannelListener {
 public:
-    PictureLog() { feed.Create(); }
-    void DecodeQueued(const uint8_t* packet, uint32_t length) override
+    PictureLog()
     {
-        bool captionChanged = false;
-        const FeedSettings settings{false, 80, 60};
-        if (feed.TakeVideo(packet, length, settings, &captionChanged) < 0) {
+        channel.Listen(this);
+        channel.Create();
+    }
+    FeedSettings PictureSettings() override { return FeedSettings{false, 80, 60}; }
+    void PictureTaken(int32_t result) override
+    {
+        if (result < 0) {
             return;
         }
+        const CameraFeed& feed = channel.feed;
         const DecodedFrame& frame = feed.frame;
         pictures.emplace_back(frame.pixels, frame.pixels + static_cast<size_t>(frame.width) * frame.height * 3);
         shown.emplace_back(feed.shown.pixels,
                            feed.shown.pixels + static_cast<size_t>(feed.shown.width) * feed.shown.height * 3);
     }
-    CameraFeed feed;
-    DecodePool* pool = nullptr;
+    ChannelView channel;
     std::vector<std::vector<uint8_t>> pictures;
     std::vector<std::vector<uint8_t>> shown;
 };
 
-class LogOwner : public MediaFileOwner {
-public:
-    explicit LogOwner(PlaybackEngine* engine) : engine(engine) {}
-    int32_t CreateViews(int32_t count) override
-    {
-        views.clear();
-        for (int32_t i = 0; i < count; ++i) {
-            views.push_back(std::make_unique<PictureLog>());
-            views.back()->AllocateQueue();
-            views.back()->pool = engine->decodePool;
-        }
-        return count;
-    }
-    ChannelHandler ViewHandler(int32_t index) override
-    {
-        return ChannelHandler{views[static_cast<size_t>(index)].get(), &LogOwner::OnPacket};
-    }
-    QelSmartLcid2Callback* Registry() override { return engine->lcid2Callback; }
-
-    static void OnPacket(void* context, int32_t, const uint8_t* packet, uint32_t length)
-    {
-        auto* view = static_cast<PictureLog*>(context);
-        if (!TavIsVideo(packet)) {
-            return;
-        }
-        if (view->pool != nullptr) {
-            view->pool->Submit(view, packet, length);
-        } else {
-            view->DecodeQueued(packet, length);
-        }
-    }
-
-    PlaybackEngine* engine;
-    std::vector<std::unique_ptr<PictureLog>> views;
-};
+using LogOwner = ChannelViewsOwner<PictureLog>;
 
 // Nine channels: JPEG, MPEG-4 and H.264 in turn, two picture sizes, a key frame every 5 pictures.
 void WriteNineChannels(const std::string& media, const std::string& index)
@@ -139,11 +110,13 @@ std::vector<std::unique_ptr<PictureLog>> PlayWith(int32_t workers, const std::st
         delete engine->decodePool;
         engine->decodePool = nullptr;
         engine->smartHandler->decodePool = nullptr;
+        engine->viewLinks->pool = nullptr;
     }
-    LogOwner owner(engine);
+    LogOwner owner(engine->lcid2Callback);
     ConnectPlaybackEngine(engine, &owner, nullptr, nullptr);
     QelSmartHandler& handler = *engine->smartHandler;
     EXPECT_EQ(handler.mediaFileMng.Open(media.c_str(), index.c_str()), 0);
+    RegisterChannelViews(&owner, handler.mediaFileMng, engine->viewLinks);
     handler.speedIndex = 5;
     QelSmartControlThread& control = *engine->controlThread;
     const uint32_t pauses = control.workerPauses.load();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Tav/TavPacketUtil.h"
+#include "playback/RegisterViews.h"
 #include "recording/MediaFileMng.h"
 #include "tests/support/RecordingFixture.h"
 #include "tests/support/TavReportLog.h"
@@ -57,8 +58,8 @@ TEST(DamagedRecording, ReadsInEveryDirectionStayWithinTheirCodes)
 
         TestOwner owner;
         MediaFileMng manager;
-        manager.owner = &owner;
         ASSERT_EQ(manager.Open(files.media.c_str(), files.index.c_str()), 0);
+        RegisterChannelViews(&owner, manager);
         std::vector<uint8_t> buffer(kMediaReadCapacity + 64, 0xEE);
         auto check = [&](int32_t result) {
             if (result > 0) {

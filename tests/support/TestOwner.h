@@ -1,14 +1,14 @@
-// An owner for the media file manager without windows: it remembers what the scan asked of
+// A views owner without windows: it remembers what the registration asked of
 // it, and each of its views is just its index, so tests can see which view got which channel.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "recording/MediaFileOwner.h"
+#include "playback/ViewOwner.h"
 #include "recording/QelSmartLcid2Callback.h"
 
-class TestOwner : public MediaFileOwner {
+class TestOwner : public ViewOwner {
 public:
     int32_t CreateViews(int32_t count) override
     {

@@ -19,7 +19,6 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/KvrtoolRun.h"
 #include "tests/support/RecordingFixture.h"
-#include "tests/support/TestOwner.h"
 
 namespace {
 
@@ -107,9 +106,7 @@ TEST(KvrtoolSynth, PacketsAreTimeOrderedSizedAndDated)
                                   " --start 2030-12-31T23:59:59");
     ASSERT_EQ(synth.status, 0) << synth.err;
 
-    TestOwner owner;
     MediaFileMng manager;
-    manager.owner = &owner;
     ASSERT_EQ(manager.Open(files.media.c_str(), files.index.c_str()), 0);
     std::vector<uint8_t> buffer(kMediaReadCapacity);
     const std::map<int32_t, int32_t> payloadOf = {{0x92, 1024}, {0x99, 2112}, {0x91, 3072}};

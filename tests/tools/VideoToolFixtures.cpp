@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "recording/MediaFileMng.h"
-#include "tests/support/TestOwner.h"
 #include "Tav/TavPacketUtil.h"
 #include "video/FrameAdjustments.h"
 #include "video/TestPattern.h"
@@ -28,9 +27,7 @@ uint32_t Little16(const std::vector<uint8_t>& bytes, size_t at)
 
 std::vector<ReadRecord> ReadAllRecords(const std::string& mediaPath, const std::string& indexPath)
 {
-    TestOwner owner;
     MediaFileMng manager;
-    manager.owner = &owner;
     std::vector<ReadRecord> records;
     if (manager.Open(mediaPath.c_str(), indexPath.c_str()) != 0) {
         return records;

@@ -14,17 +14,19 @@ TestDialog::TestDialog()
         }
         return 0;
     });
-    engine = CreatePlaybackEngine();
+    session = new PlayerSession();
+    engine = session->Engine();
     grid.Create(this);
     grid.dialog = this;
 }
 
 TestDialog::~TestDialog()
 {
-    // As the dialog does: the views no longer find the engine once it is gone.
-    PlaybackEngine* gone = engine;
+    // As the dialog does: the views no longer find the core once it is going.
+    PlayerSession* gone = session;
+    session = nullptr;
     engine = nullptr;
-    DestroyPlaybackEngine(gone);
+    delete gone;
     grid.Destroy();
 }
 
@@ -33,7 +35,7 @@ void TestDialog::Deliver(CCamera* view, const std::vector<uint8_t>& packet)
     CCamera::OnChannelPacket(view, 1026, packet.data(), static_cast<uint32_t>(packet.size()));
     // Video decodes on the engine's pool: the delivery is over once its picture is.
     CameraWindowOwner* owner = view->grid != nullptr ? view->grid->dialog : nullptr;
-    if (DecodePool* pool = owner != nullptr ? DecodePoolOf(owner->Engine()) : nullptr) {
+    if (DecodePool* pool = owner != nullptr ? DecodePoolOf(owner->Session() != nullptr ? owner->Session()->Engine() : nullptr) : nullptr) {
         pool->WaitIdle();
     }
 }

@@ -1,5 +1,5 @@
 // A stand-in for the main dialog that owns a camera grid in the window tests: it receives the
-// position reports and holds a real playback engine.
+// position reports and holds a real player core.
 #pragma once
 
 #include <QImage>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "playback/PlaybackEngine.h"
+#include "playback/PlayerSession.h"
 #include "ui/shell/WindowMessage.h"
 #include "ui/views/CCamera.h"
 #include "ui/views/CCameraWindow.h"
@@ -19,16 +20,15 @@ public:
     ~TestDialog() override;
 
     const WindowHandle& OwnerWindow() const override { return messages->Handle(); }
-    PlaybackEngine* Engine() const override { return engine; }
-    int32_t IsOpened() const override { return opened; }
+    PlayerSession* Session() const override { return session; }
     std::string MediaPath() const override { return mediaPath; }
 
     // Feeds a packet to a view as the playback loop would, from the calling thread.
     static void Deliver(CCamera* view, const std::vector<uint8_t>& packet);
 
     CCameraWindow grid;
-    PlaybackEngine* engine = nullptr;
-    int32_t opened = 0;
+    PlayerSession* session = nullptr;
+    PlaybackEngine* engine = nullptr;   // the core's
     std::string mediaPath;
     std::vector<uintptr_t> positions;   // the position each WM_USER+3 moved to
     std::unique_ptr<MessageWindow> messages;

@@ -1,11 +1,48 @@
 #include "tools/frame/RecordFrame.h"
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "Tav/TavPacketUtil.h"
 #include "recording/IndexRecord.h"
 #include "recording/MediaFileMng.h"
+#include "recording/RecordWalk.h"
 #include "video/CameraFeed.h"
+
+namespace {
+
+// The recording read as a view is fed it: every record's whole packet through the packet
+// reader, so that what the reader reports of damaged packets on the way back is what it reports
+// while playing.
+class FedPackets : public WalkSource {
+public:
+    FedPackets(MediaFileMng& manager, uint8_t* packet) : manager(manager), packet(packet) {}
+    int32_t RecordAt(int32_t position, IndexRecord* record) override
+    {
+        length = manager.ReadAt(position, packet);
+        *record = manager.record;
+        return length == kMediaIndexFailed ? kMediaIndexFailed : 0;
+    }
+    // The record was read last: its packet is in the buffer.
+    int32_t HeaderAt(int32_t, uint32_t, uint8_t* header) override
+    {
+        if (length <= 0) {
+            return kMediaReadFailed;
+        }
+        std::copy_n(packet, kTavHeaderSize, header);
+        return 0;
+    }
+    int32_t PartOf(int32_t position) override { return manager.PartOf(position); }
+    int32_t RecordCount() override { return manager.RecordCount(); }
+
+private:
+    MediaFileMng& manager;
+    uint8_t* packet;
+    int32_t length = 0;
+};
+
+}  // namespace
 
 int32_t DecodeRecordFrame(MediaFileMng& manager, int32_t recordNumber, CameraFeed* view, RecordFrameInfo* info)
 {
@@ -30,30 +67,23 @@ int32_t DecodeRecordFrame(MediaFileMng& manager, int32_t recordNumber, CameraFee
         return kRecordFrameNotVideo;
     }
 
-    // Back to the channel's last key frame, then forwards through the channel's video.
+    // Back to the channel's last key frame, then forwards through the channel's video. Another
+    // channel's damaged packet is no concern of this one's view.
     std::vector<int32_t> feed;
-    for (int32_t position = recordNumber; position >= 0 && info->keyRecord < 0; --position) {
-        const int32_t length = manager.ReadAt(position, packet.data());
-        if (!IndexKindIsVideo(manager.record.kind) || length == 0) {
-            continue;
+    GroupWalkRule rule{info->channelNumber};
+    rule.maxPictures = INT32_MAX;
+    rule.onePart = false;
+    rule.matchHeader = true;
+    const auto take = [&feed](int32_t position, uint32_t, const uint8_t*) { feed.push_back(position); };
+    FedPackets source(manager, packet.data());
+    const int32_t walked = WalkBackToKeyFrame(source, recordNumber, rule, take, &info->keyRecord, &info->failedRecord);
+    if (walked == kMediaReadFailed || walked == kMediaIndexFailed) {
+        if (info->failedRecord < 0) {
+            info->failedRecord = recordNumber;
         }
-        if (length < 0) {
-            // Another channel's damaged packet is no concern of this one's view.
-            if (IndexRecordChannelNumber(manager.record) != info->channelNumber) {
-                continue;
-            }
-            info->failedRecord = position;
-            return kRecordFrameUnreadable;
-        }
-        if (!TavIsVideo(packet.data()) || TavGetChannelNumber(packet.data()) != info->channelNumber) {
-            continue;
-        }
-        feed.push_back(position);
-        if (TavIsKeyFrame(packet.data())) {
-            info->keyRecord = position;
-        }
+        return kRecordFrameUnreadable;
     }
-    if (info->keyRecord < 0) {
+    if (walked != 0) {
         return kRecordFrameNoKeyFrame;
     }
     for (auto position = feed.rbegin(); position != feed.rend(); ++position) {

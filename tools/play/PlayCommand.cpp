@@ -132,8 +132,8 @@ void PrintChannelJson(JsonWriter& json, int32_t number, const CountingView& view
         json.Field("decoded", view.counts.decoded);
         json.Field("failed", view.counts.failed);
         json.Field("dropped", view.counts.dropped);
-        json.Field("width", static_cast<int64_t>(view.video.frame.width));
-        json.Field("height", static_cast<int64_t>(view.video.frame.height));
+        json.Field("width", static_cast<int64_t>(view.channel.feed.frame.width));
+        json.Field("height", static_cast<int64_t>(view.channel.feed.frame.height));
     }
     json.EndObject();
 }
@@ -144,7 +144,7 @@ void PrintChannelText(int32_t number, const CountingView& view, bool decode)
            static_cast<long long>(view.counts.audioPackets));
     if (decode) {
         char size[32];
-        snprintf(size, sizeof size, "%u x %u", view.video.frame.width, view.video.frame.height);
+        snprintf(size, sizeof size, "%u x %u", view.channel.feed.frame.width, view.channel.feed.frame.height);
         printf("   %7lld   %6lld   %7lld   %10s", static_cast<long long>(view.counts.decoded),
                static_cast<long long>(view.counts.failed), static_cast<long long>(view.counts.dropped), size);
     }
@@ -263,7 +263,7 @@ int RunPlayCommand(int argc, char** argv)
     if (arguments.threads > 0 && engine->decodePool != nullptr) {
         engine->decodePool->Start(arguments.threads);
     }
-    HeadlessOwner owner(engine->lcid2Callback, arguments.decode, engine->decodePool);
+    HeadlessOwner owner(engine->lcid2Callback, arguments.decode);
     HeadlessPlayResult result;
     session.Connect(&owner, &HeadlessPlayEnd, &result);
     if (PlayHeadless(session, recordings, arguments.speed, arguments.backward, &ViewsReady, &ClearViewCounts,

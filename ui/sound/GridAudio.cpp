@@ -57,6 +57,15 @@ intptr_t GridAudio::OnAudioClose()
     return 0;
 }
 
+void GridAudio::SetMuted(int32_t muted)
+{
+    if (primaryAudio != nullptr && secondaryAudio != nullptr && primaryAudio->HasWindow() &&
+        secondaryAudio->HasWindow()) {
+        primaryMuted = muted;
+        secondaryMuted = muted;
+    }
+}
+
 bool GridAudio::IsBacklogged()
 {
     std::lock_guard<std::mutex> lock(outputsLock);

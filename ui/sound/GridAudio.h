@@ -41,6 +41,10 @@ public:
     // has no window or is muted. Write's result, or 0 when nothing was written.
     int32_t WriteTrack(int32_t track, const uint8_t* payload, uint32_t length);
 
+    // User-interface thread: mutes (1) or unmutes (0) both outputs, when both exist with their
+    // windows; sound that starts later plays unmuted.
+    void SetMuted(int32_t muted);
+
     AudioOut* primaryAudio = nullptr;
     AudioOut* secondaryAudio = nullptr;
     AudioOut volumeAudio;

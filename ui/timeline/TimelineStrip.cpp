@@ -185,6 +185,18 @@ int32_t TimelineStrip::PreferredHeight(int32_t lanes)
     return std::max(kTimelineDefaultHeight, kTimelineRulerHeight + 2 * kLanePadding + laneHeight * lanes);
 }
 
+void TimelineStrip::SetPreferredLanes(int32_t lanes)
+{
+    preferredHeight = PreferredHeight(lanes);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
+    updateGeometry();
+}
+
+QSize TimelineStrip::sizeHint() const
+{
+    return QSize(0, preferredHeight);
+}
+
 int32_t TimelineStrip::LaneHeight() const
 {
     if (laneCount <= 0) {

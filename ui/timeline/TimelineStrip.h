@@ -72,6 +72,9 @@ public:
 
     // The height the strip asks for with `lanes` lanes: about 70 pixels, more with many cameras.
     static int32_t PreferredHeight(int32_t lanes);
+    // What a window's layout gives it: the height for `lanes` lanes, or less when there is no room.
+    void SetPreferredLanes(int32_t lanes);
+    QSize sizeHint() const override;
     // The lane at y (-1 over the ruler or below the lanes).
     int32_t LaneAt(int32_t y) const;
     // What the tooltip says at a point: the time, and over a lane its camera and any event there.
@@ -118,6 +121,7 @@ private:
     std::unique_ptr<FootageSummary> building;   // filled by the loader's thread
     std::unique_ptr<FootageSummary> summary;
     int32_t laneCount = 0;
+    int32_t preferredHeight = kTimelineDefaultHeight;
     int64_t playhead = -1;
     int64_t markFrom = -1;
     int64_t markTo = -1;

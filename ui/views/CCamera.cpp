@@ -11,18 +11,12 @@
 #include <ctime>
 #include <vector>
 
-#include "Tav/TavPacketUtil.h"
 #include "platform/Clock.h"
-#include "playback/DecodePool.h"
-#include "playback/PlaybackEngine.h"
-#include "playback/QelSmartControlThread.h"
-#include "playback/QelSmartHandler.h"
 #include "ui/shell/Dialogs.h"
 #include "ui/shell/WindowMessage.h"
 #include "ui/sound/RouteAudioPacket.h"
 #include "ui/views/CCameraWindow.h"
 #include "ui/views/CameraContextMenu.h"
-#include "ui/views/CameraWindowOwner.h"
 #include "ui/views/SnapshotImage.h"
 #include "video/FrameDecoder.h"
 #include "video/PicturePlacement.h"
@@ -73,6 +67,7 @@ QFont OverlayFont()
 
 CCamera::CCamera(QWidget* parent) : QWidget(parent)
 {
+    channel.Listen(this);
     overlay.font = OverlayFont();
     setAttribute(Qt::WA_OpaquePaintEvent);   // the paint covers every pixel: nothing is erased
     // A click gives the view the keyboard, so Enter on it reaches the dialog's single-view key.
@@ -100,9 +95,7 @@ int32_t CCamera::CreateViewWindow(CCameraWindow* parentGrid)
     setObjectName(QStringLiteral("Camera"));
     hasWindow = true;
     zoom = ViewZoom{};
-    // Without queue buffers the view decodes on the playback thread, as it is handed packets.
-    AllocateQueue();
-    const int32_t result = feed.Create();
+    const int32_t result = channel.Create();
     setGeometry(0, 0, 0, 0);
     show();
     return result;
@@ -115,27 +108,13 @@ void CCamera::DestroyViewWindow()
     }
     hide();
     hasWindow = false;
-    if (DecodePool* pool = Pool()) {
-        pool->Forget(this);
-    }
-    FreeQueue();
-    feed.Destroy();
+    channel.Destroy();
 }
 
-void CCamera::OnChannelPacket(void* context, int32_t, const uint8_t* packet, uint32_t length)
+void CCamera::OnChannelPacket(void* context, int32_t message, const uint8_t* packet, uint32_t length)
 {
-    auto* view = static_cast<CCamera*>(context);
-    if (length == 0 || view == nullptr || packet == nullptr) {
-        return;
-    }
-    if (TavIsVideo(packet)) {
-        if (DecodePool* pool = view->Pool()) {
-            pool->Submit(view, packet, length);
-        } else {
-            view->DecodeQueued(packet, length);
-        }
-    } else if (TavIsAudio(packet)) {
-        view->OnAudioPacket(packet, length);
+    if (context != nullptr) {
+        ChannelView::OnChannelPacket(&static_cast<CCamera*>(context)->channel, message, packet, length);
     }
 }
 
@@ -155,47 +134,14 @@ FeedSettings CCamera::CurrentFeedSettings() const
     return settings;
 }
 
-DecodePool* CCamera::Pool() const
+void CCamera::ReportPosition(int32_t record)
 {
-    return grid != nullptr && grid->dialog != nullptr ? DecodePoolOf(grid->dialog->Engine()) : nullptr;
-}
-
-void CCamera::DecodeQueued(const uint8_t* packet, uint32_t length)
-{
-    const FeedSettings settings = CurrentFeedSettings();
-    bool captionChanged = false;
-    const int32_t result = feed.TakeVideo(packet, length, settings, &captionChanged);
-    if (result == kFeedPacketDropped || result == kFeedNoFrameBuffer) {
-        return;
-    }
-    dimmed = false;
-    if (captionChanged) {
-        ReportPosition();
-    }
-    if (result != kDecodeRejected) {
-        RequestRepaint();
+    if (grid != nullptr) {
+        grid->ReportPosition(record);
     }
 }
 
-void CCamera::ReportPosition()
-{
-    if (grid == nullptr || grid->dialog == nullptr) {
-        return;
-    }
-    PlaybackEngine* engine = grid->dialog->Engine();
-    const int32_t index = engine != nullptr && engine->smartHandler != nullptr
-                              ? engine->smartHandler->currentIndex.load()
-                              : 0;
-    grid->ReportPosition(index);
-}
-
-const Event* CCamera::PlaybackStop() const
-{
-    PlaybackEngine* engine = grid != nullptr && grid->dialog != nullptr ? grid->dialog->Engine() : nullptr;
-    return engine != nullptr && engine->controlThread != nullptr ? &engine->controlThread->stopEvent : nullptr;
-}
-
-void CCamera::OnAudioPacket(const uint8_t* packet, uint32_t length)
+void CCamera::PlayAudio(const uint8_t* packet, uint32_t length, const Event* playbackStop)
 {
     if (grid == nullptr || (selected.load() == 0 && grid->viewCount.load() != 1)) {
         return;
@@ -203,48 +149,7 @@ void CCamera::OnAudioPacket(const uint8_t* packet, uint32_t length)
     if (grid->audio.IsBacklogged()) {
         ClockSleepMs(kAudioBacklogSleepMs);
     }
-    RouteAudioPacket(packet, length, grid->audio, PlaybackStop());
-}
-
-void CCamera::BeginStep()
-{
-    feed.BeginStep();
-    stepReportPending = false;
-}
-
-void CCamera::EndStep()
-{
-    feed.EndStep();
-    if (stepReportPending) {
-        stepReportPending = false;
-        ReportPosition();
-    }
-}
-
-bool CCamera::ShowHeld(int32_t record, const uint8_t* packet, uint32_t length)
-{
-    bool captionChanged = false;
-    if (!feed.StepShowHeld(record, packet, length, CurrentFeedSettings(), &captionChanged)) {
-        return false;
-    }
-    stepReportPending = stepReportPending || captionChanged;
-    RequestRepaint();
-    return true;
-}
-
-int32_t CCamera::DecodeStep(int32_t keyRecord, int32_t record, int32_t targetRecord, const uint8_t* packet,
-                            uint32_t length, bool keep)
-{
-    bool captionChanged = false;
-    const int32_t result =
-        feed.StepDecode(keyRecord, record, targetRecord, packet, length, CurrentFeedSettings(), &captionChanged, keep);
-    if (record == targetRecord && result != kFeedNoFrameBuffer) {
-        stepReportPending = stepReportPending || captionChanged;
-        if (result != kDecodeRejected) {
-            RequestRepaint();
-        }
-    }
-    return result;
+    RouteAudioPacket(packet, length, grid->audio, playbackStop);
 }
 
 void CCamera::RequestRepaint()
@@ -258,19 +163,11 @@ void CCamera::RequestRepaint()
     }
 }
 
-void CCamera::ShowDimmed(bool dim)
-{
-    if (dimmed.exchange(dim) != dim) {
-        RequestRepaint();
-    }
-}
-
 void CCamera::Reset()
 {
-    dimmed = false;
+    channel.Reset();
     // The next picture may be another camera's: it starts whole.
     zoom = ViewZoom{};
-    feed.Reset();
     if (hasWindow) {
         update();
     }

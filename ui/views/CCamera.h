@@ -1,7 +1,7 @@
 // The window of one camera channel: the channel's pictures below a 20-pixel title bar with the
-// frame's date and time, and the event text over the picture. The playback thread feeds it
-// packets through OnChannelPacket, and its video is decoded on the engine's decode pool; the
-// user-interface thread paints it and takes its clicks.
+// frame's date and time, and the event text over the picture. Its channel view takes the packets
+// the playback thread hands it and decodes them; the camera paints what the channel view holds,
+// plays its audio, and takes the clicks on the user-interface thread.
 //
 // The object outlives its window: the grid makes and destroys the window as the grid's shape
 // changes, while the selection and the sequence state stay with the object.
@@ -15,14 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "playback/DecodeQueue.h"
-#include "playback/StepView.h"
+#include "playback/ChannelListener.h"
+#include "playback/ChannelView.h"
 #include "ui/shell/WindowHandle.h"
 #include "ui/views/ViewZoom.h"
 #include "video/CameraFeed.h"
 
 class CCameraWindow;
-class DecodePool;
 class MessageWindow;
 class QPainter;
 
@@ -43,21 +42,21 @@ struct OverlayStyle {
     QFont font;
 };
 
-class CCamera : public QWidget, public StepView, public DecodeQueue {
+class CCamera : public QWidget, public ChannelListener {
     Q_OBJECT
 
 public:
     explicit CCamera(QWidget* parent = nullptr);
     ~CCamera() override;
 
-    // Window creation and destruction: the frame buffer, the decoder and the queue of packets
-    // waiting for the decode pool live with the window.
+    // Window creation and destruction: the channel view's frame buffer, decoder and queue of
+    // packets waiting for the decode pool live with the window.
     // Create gives 0, or -1 when the frame buffer could not be had (the view then stays empty).
     int32_t CreateViewWindow(CCameraWindow* parentGrid);
     void DestroyViewWindow();
     bool HasWindow() const { return hasWindow; }
 
-    // The ChannelHandler callback: `context` is the view. Playback thread.
+    // The channel view's packet hand-off, with the camera as `context`.
     static void OnChannelPacket(void* context, int32_t message, const uint8_t* packet, uint32_t length);
 
     // The grid's reset on stop: no picture, caption or overlay; repainted.
@@ -66,15 +65,11 @@ public:
     // Repaint request from any thread; requests made before the repaint coalesce.
     void RequestRepaint();
 
-    // StepView: exact steps and synchronised seeks, on the playback thread.
-    void BeginStep() override;
-    void EndStep() override;
-    bool ShowHeld(int32_t record, const uint8_t* packet, uint32_t length) override;
-    int32_t DecodeStep(int32_t keyRecord, int32_t record, int32_t targetRecord, const uint8_t* packet,
-                       uint32_t length, bool keep) override;
-    int32_t StepDecoderRecord(int32_t keyRecord) override { return feed.StepDecoderRecord(keyRecord); }
-    void DropHeld() override { feed.DropHeldPictures(); }
-    void ShowDimmed(bool dimmed) override;
+    // ChannelListener: what the channel view asks of its window.
+    FeedSettings PictureSettings() override { return CurrentFeedSettings(); }
+    void Repaint() override { RequestRepaint(); }
+    void PlayAudio(const uint8_t* packet, uint32_t length, const Event* playbackStop) override;
+    void ReportPosition(int32_t record) override;
 
     // The SnapShot button on this view: proposes a name, asks for the path and saves. Returns 0.
     // With `zoomedRegion`, "Save zoomed region…": the part of the frame the zoom shows.
@@ -91,14 +86,13 @@ public:
     void ResetZoom();
     const ViewZoom& Zoom() const { return zoom; }
 
-    // The frame, caption and overlay state (the feed's lock guards them).
-    CameraFeed feed;
-    std::atomic<int32_t> areaWidth{0};    // set by painting, read by the playback thread
+    // The channel's feed, decode queue and step target; `feed` and `dimmed` are its.
+    ChannelView channel;
+    CameraFeed& feed = channel.feed;
+    std::atomic<bool>& dimmed = channel.dimmed;
+    std::atomic<int32_t> areaWidth{0};    // set by painting, read by the thread that decodes
     std::atomic<int32_t> areaHeight{0};
     std::atomic<int32_t> selected{0};
-    // The picture lies well before the instant shown (after a seek or while playing): drawn dimmed
-    // until the next one comes.
-    std::atomic<bool> dimmed{false};
     std::string snapshotPath;
     std::string title;
     int16_t viewIndex = 0;
@@ -118,16 +112,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
-    // DecodeQueue: one video packet, on a worker of the pool.
-    void DecodeQueued(const uint8_t* packet, uint32_t length) override;
-
 private:
-    DecodePool* Pool() const;
-    void OnAudioPacket(const uint8_t* packet, uint32_t length);
-    void ReportPosition();
-    // Playback thread: the event its stop sets, which ends its waits for the user-interface
-    // thread (the stop may be what that thread is doing); null without a playback thread.
-    const Event* PlaybackStop() const;
     FeedSettings CurrentFeedSettings() const;
     void DrawFrame(QPainter& painter);
     // The visible rectangle of the frame, in the frame's own pixels, over the picture's place.
@@ -143,8 +128,6 @@ private:
     bool hasWindow = false;
     std::atomic<bool> repaintPending{false};
     MessageWindow* repaintWindow = nullptr;   // a child of the view
-    // A step's position report waits until the feed's lock is given back: painting needs it.
-    bool stepReportPending = false;
     ViewZoom zoom;
     // A left press: where, and whether it has moved far enough to be a drag (which pans) rather
     // than a click (which selects the view).

@@ -96,8 +96,13 @@ int32_t CCameraWindow::CreateViews(int32_t count)
     // More channels than views: the grid shows the first 64, in channel order.
     const int32_t n = ColumnsFor(count);
     DestroyViewWindows();
+    // The views decode on the core's pool and report its position (the playback thread is stopped).
+    PlayerSession* session = dialog != nullptr ? dialog->Session() : nullptr;
+    PlaybackEngine* engine = session != nullptr ? session->Engine() : nullptr;
+    const std::shared_ptr<const ViewLinks> links = engine != nullptr ? engine->viewLinks : nullptr;
     for (int32_t j = 0; j < n * n; ++j) {
         CCamera* view = View(j);
+        view->channel.Bind(links);
         view->CreateViewWindow(this);
         view->viewIndex = static_cast<int16_t>(j);
         view->feed.Reset();
@@ -116,7 +121,8 @@ StepView* CCameraWindow::StepViewAt(int32_t index)
     if (index < 0 || index >= viewCount.load()) {
         return nullptr;
     }
-    return View(index);
+    CCamera* view = View(index);
+    return view != nullptr ? &view->channel : nullptr;
 }
 
 ChannelHandler CCameraWindow::ViewHandler(int32_t index)
@@ -124,12 +130,13 @@ ChannelHandler CCameraWindow::ViewHandler(int32_t index)
     if (index < 0 || index >= viewCount.load() || View(index) == nullptr) {
         return ChannelHandler{nullptr, nullptr};
     }
-    return ChannelHandler{View(index), &CCamera::OnChannelPacket};
+    return View(index)->channel.Handler();
 }
 
 QelSmartLcid2Callback* CCameraWindow::Registry()
 {
-    PlaybackEngine* engine = dialog != nullptr ? dialog->Engine() : nullptr;
+    PlayerSession* session = dialog != nullptr ? dialog->Session() : nullptr;
+    PlaybackEngine* engine = session != nullptr ? session->Engine() : nullptr;
     return engine != nullptr ? engine->lcid2Callback : nullptr;
 }
 
@@ -266,15 +273,11 @@ int32_t CCameraWindow::SnapshotSelected()
         return -1;
     }
     // The playback thread is held while the user picks the file, and runs again afterwards.
-    PlaybackEngine* engine = dialog != nullptr ? dialog->Engine() : nullptr;
-    QelSmartControlThread* control = engine != nullptr ? engine->controlThread : nullptr;
-    const bool held = dialog != nullptr && dialog->IsOpened() == 1 && control != nullptr;
-    if (held) {
-        control->SuspendThread();
-    }
+    PlayerSession* session = dialog != nullptr ? dialog->Session() : nullptr;
+    const bool held = session != nullptr && session->Hold();
     view->Snapshot();
     if (held) {
-        control->ResumeThread();
+        session->Release();
     }
     return 0;
 }

@@ -1,8 +1,8 @@
 // The child window of the main dialog that holds the camera views: a square grid of n x n views
 // for the recording's channels, one view alone over the whole grid after a double click, the
 // selected view, the dialog's "Original Size" setting, the composer of event texts and the two
-// audio outputs. It is also the media file manager's owner: it makes the views for the channels
-// and gives each view's handler.
+// audio outputs. It is also the views' owner for the player core: it makes the views for the
+// channels of a recording that opens and gives each view's handler.
 #pragma once
 
 #include <QWidget>
@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "playback/StepView.h"
-#include "recording/MediaFileOwner.h"
+#include "playback/ViewOwner.h"
 #include "ui/sound/GridAudio.h"
 #include "ui/views/CRuaOcxLogComposer.h"
 #include "video/ComposerLayout.h"
@@ -24,7 +24,7 @@ constexpr int32_t kMaxViews = 64;
 constexpr int32_t kMaxColumns = 8;
 constexpr int32_t kCameraWindowControlId = 0xE900;
 
-class CCameraWindow : public QWidget, public MediaFileOwner, public StepViews {
+class CCameraWindow : public QWidget, public ViewOwner, public StepViews {
     Q_OBJECT
 
 public:

@@ -2,10 +2,8 @@
 
 #include <QMenu>
 
-#include "playback/PlaybackEngine.h"
-#include "playback/QelSmartHandler.h"
+#include "playback/PlayerSession.h"
 #include "recording/CaptionText.h"
-#include "resources/ResourceIds.h"
 #include "ui/export/ExportChannelDialog.h"
 #include "ui/views/CCamera.h"
 #include "ui/views/CCameraWindow.h"
@@ -18,8 +16,8 @@ const MediaFileMng* Recording(const CCamera* view)
     if (view->grid == nullptr || view->grid->dialog == nullptr) {
         return nullptr;
     }
-    const PlaybackEngine* engine = view->grid->dialog->Engine();
-    return engine != nullptr && engine->smartHandler != nullptr ? &engine->smartHandler->mediaFileMng : nullptr;
+    const PlayerSession* session = view->grid->dialog->Session();
+    return session != nullptr ? &session->Reader() : nullptr;
 }
 
 void SaveSnapshot(CCamera* view)
@@ -93,20 +91,8 @@ void FillCameraContextMenu(CCamera* view, QMenu* menu)
     QObject::connect(resetZoom, &QAction::triggered, view, [view] { view->ResetZoom(); });
     // The window's own items stay within reach where the views cover the window.
     if (view->grid != nullptr && view->grid->dialog != nullptr) {
-        CameraWindowOwner* owner = view->grid->dialog;
         menu->addSeparator();
-        QAction* timeline = menu->addAction(QStringLiteral("Show timeline"));
-        timeline->setCheckable(true);
-        timeline->setChecked(owner->TimelineShown());
-        timeline->setShortcut(QKeySequence(Qt::Key_T));
-        QObject::connect(timeline, &QAction::toggled, view, [owner](bool shown) { owner->SetTimelineShown(shown); });
-        QAction* events = menu->addAction(QStringLiteral("Show events"));
-        events->setCheckable(true);
-        events->setChecked(owner->EventsShown());
-        events->setShortcut(QKeySequence(Qt::Key_E));
-        QObject::connect(events, &QAction::toggled, view, [owner](bool shown) { owner->SetEventsShown(shown); });
-        QAction* about = menu->addAction(QString::fromUtf8(LoadResourceString(kStringAbout)));
-        QObject::connect(about, &QAction::triggered, view, [owner] { owner->ShowAbout(); });
+        view->grid->dialog->AddWindowActions(menu);
     }
 }
 

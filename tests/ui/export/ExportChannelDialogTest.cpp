@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "playback/QelSmartHandler.h"
+#include "playback/RegisterViews.h"
 #include "tests/support/RecordingFixture.h"
 #include "tests/ui/ViewTestSupport.h"
 #include "tests/video/VideoFixtures.h"
@@ -64,8 +65,8 @@ protected:
         WriteTwoChannels(files, frames, width, height);
         dialog.mediaPath = files.media;
         MediaFileMng& manager = dialog.engine->smartHandler->mediaFileMng;
-        manager.owner = &dialog.grid;
         ASSERT_EQ(manager.Open(files.media.c_str(), files.index.c_str()), 0);
+        RegisterChannelViews(&dialog.grid, manager, dialog.engine->viewLinks);
     }
 
     int32_t RunExport(ExportChannelDialog& exporter)
@@ -92,15 +93,12 @@ TEST_F(ExportChannelDialogTest, MenuOffersExportOnlyForAViewWithAChannel)
     for (int32_t index : {0, 1, 3}) {
         QMenu menu;
         FillCameraContextMenu(dialog.grid.View(index), &menu);
-        // The view's four commands, a separator, the window's timeline, events and about items.
-        ASSERT_EQ(menu.actions().size(), 8);
+        // The view's four commands and a separator before the window's own items (none here).
+        ASSERT_EQ(menu.actions().size(), 5);
         EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("Save snapshot…"));
         EXPECT_EQ(menu.actions()[1]->text(), QStringLiteral("Save zoomed region…"));
         EXPECT_EQ(menu.actions()[2]->text(), QStringLiteral("Export channel…"));
         EXPECT_EQ(menu.actions()[3]->text(), QStringLiteral("Reset zoom"));
-        EXPECT_EQ(menu.actions()[5]->text(), QStringLiteral("Show timeline"));
-        EXPECT_EQ(menu.actions()[6]->text(), QStringLiteral("Show events"));
-        EXPECT_EQ(menu.actions()[7]->text(), QStringLiteral("&About KvrPlayer..."));
         EXPECT_EQ(menu.actions()[2]->isEnabled(), index < 2) << index;
         EXPECT_FALSE(menu.actions()[1]->isEnabled());   // not zoomed
         EXPECT_EQ(ChannelOfView(dialog.grid.View(index)), index < 2 ? index : -1);

@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+#include "playback/ChannelView.h"
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
+#include "playback/RegisterViews.h"
 #include "playback/WorkerPause.h"
 #include "recording/QelSmartLcid2Callback.h"
 #include "tests/support/RecordingFixture.h"
@@ -75,12 +77,13 @@ TEST_F(CameraGridTest, OpeningARecordingRegistersTheFirstViewsInChannelOrder)
         WriteJpegRecording(files, channels, 1);
         dialog.engine->lcid2Callback->Clear();
         MediaFileMng& manager = dialog.engine->smartHandler->mediaFileMng;
-        manager.owner = &grid;
         ASSERT_EQ(manager.Open(files.media.c_str(), files.index.c_str()), 0);
+        RegisterChannelViews(&grid, manager, dialog.engine->viewLinks);
         const int32_t shown = std::min(channels, kMaxViews);
         for (int32_t c = 0; c < channels; ++c) {
             const ChannelHandler handler = dialog.engine->lcid2Callback->Lookup(c);
-            EXPECT_EQ(handler.context, c < shown ? grid.View(c) : nullptr) << channels << " channel " << c;
+            EXPECT_EQ(ChannelView::Of(handler), c < shown ? &grid.View(c)->channel : nullptr)
+                << channels << " channel " << c;
         }
         manager.Close();
     }
@@ -168,10 +171,10 @@ TEST_F(CameraGridTest, ClearViewsAfterPlayingLeavesEveryViewEmpty)
     RecordingFiles files;
     WriteJpegRecording(files, 3, 5);
     QelSmartHandler* handler = dialog.engine->smartHandler;
-    handler->mediaFileMng.owner = &grid;
     handler->lcid2Callback = dialog.engine->lcid2Callback;
     handler->speedIndex = 5;
     ASSERT_EQ(handler->mediaFileMng.Open(files.media.c_str(), files.index.c_str()), 0);
+    RegisterChannelViews(&grid, handler->mediaFileMng, dialog.engine->viewLinks);
     QelSmartControlThread* control = dialog.engine->controlThread;
     const uint32_t pauses = control->workerPauses.load();
     ASSERT_EQ(control->SetSmartHandler(handler), 0);

@@ -9,6 +9,7 @@
 
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
+#include "playback/RegisterViews.h"
 #include "playback/WorkerPause.h"
 #include "tests/support/RecordingFixture.h"
 #include "tests/ui/ViewTestSupport.h"
@@ -206,9 +207,9 @@ TEST_F(SnapshotTest, PlaybackIsHeldWhileTheDialogIsOpen)
     }
     QelSmartHandler* handler = dialog.engine->smartHandler;
     QelSmartControlThread* control = dialog.engine->controlThread;
-    handler->mediaFileMng.owner = &dialog.grid;
     handler->lcid2Callback = dialog.engine->lcid2Callback;
     ASSERT_EQ(handler->mediaFileMng.Open(files.media.c_str(), files.index.c_str()), 0);
+    RegisterChannelViews(&dialog.grid, handler->mediaFileMng, dialog.engine->viewLinks);
     ASSERT_EQ(control->SetSmartHandler(handler), 0);
     auto waitForPause = [&](uint32_t pausesBefore) {
         while (WaitForWorkerPause(*control, pausesBefore, 10) == kWorkerStillBusy) {
@@ -227,7 +228,6 @@ TEST_F(SnapshotTest, PlaybackIsHeldWhileTheDialogIsOpen)
     control->ResumeThread();
     waitForPause(pauses);
     handler->playMode = 1;
-    dialog.opened = 1;
     dialog.grid.SelectView(0);
     ASSERT_EQ(dialog.grid.View(0)->feed.hasFrame.load(), 1);
     const int64_t readsBefore = handler->readCount.load();

@@ -1,6 +1,6 @@
-// What the media file manager needs of whoever shows the channels: views to create, the
-// handler of each view, and the registry to fill. The main dialog implements it for the
-// program; tools and tests implement it without any window.
+// Who shows the channels of the recording that opens: it makes the views, gives each view's
+// handler and the registry they are registered in (RegisterChannelViews). The main window's grid
+// implements it for the program; tools and tests implement it without any window.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,9 @@
 
 class QelSmartLcid2Callback;
 
-class MediaFileOwner {
+class ViewOwner {
 public:
-    virtual ~MediaFileOwner() = default;
+    virtual ~ViewOwner() = default;
     // Makes at least `count` views when it can; returns how many views there are.
     virtual int32_t CreateViews(int32_t count) = 0;
     // Context and callback of view `index`, below the count CreateViews returned.

@@ -1,0 +1,156 @@
+#include "app/DialogControls.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
+#include <utility>
+
+#include "app/DialogFont.h"
+#include "resources/ResourceIds.h"
+
+namespace {
+
+// The grid's margins in the window: the controls take the bottom 90 pixels.
+constexpr int kGridMargin = 5;
+constexpr int kControlsHeight = 90;
+// The trackbar's range until a recording gives it one.
+constexpr int kTrackbarDefaultMax = 100;
+
+QWidget* CreateControl(const TemplateControl& control, QWidget* parent)
+{
+    const QString text = QString::fromLatin1(control.text);
+    switch (control.kind) {
+    case TemplateControlKind::kPushButton:
+    case TemplateControlKind::kDefaultPushButton:
+        return new QPushButton(text, parent);
+    case TemplateControlKind::kTrackbar: {
+        auto* slider = new QSlider(Qt::Horizontal, parent);
+        slider->setTickPosition(QSlider::NoTicks);
+        slider->setRange(0, kTrackbarDefaultMax);
+        return slider;
+    }
+    case TemplateControlKind::kDropDownList:
+        return new QComboBox(parent);
+    case TemplateControlKind::kCheckBox:
+        return new QCheckBox(text, parent);
+    case TemplateControlKind::kStaticText:
+    case TemplateControlKind::kStaticIcon:
+        break;
+    }
+    return nullptr;
+}
+
+// Where a resized window puts a control: pixels from the left, and from the bottom edge.
+struct BottomPlacement {
+    int32_t id;
+    int x;
+    int fromBottom;
+    int width;
+    int height;
+};
+
+constexpr BottomPlacement kBottomPlacements[] = {
+    {IDC_SLIDER_POSITION, 20, 80, 241, 30},     {IDC_BUTTON_REVERSE, 20, 45, 35, 35},
+    {IDC_BUTTON_STEP_BACK, 65, 45, 35, 35},     {IDC_BUTTON_PAUSE, 110, 45, 35, 35},
+    {IDC_BUTTON_STEP_FORWARD, 155, 45, 35, 35}, {IDC_BUTTON_PLAY, 200, 45, 35, 35},
+    {IDC_BUTTON_STOP, 245, 45, 35, 35},         {IDC_COMBO_SPEED, 290, 40, 74, 100},
+    {IDC_BUTTON_SNAPSHOT, 390, 80, 40, 40},     {IDC_BUTTON_MUTE, 480, 80, 25, 25},
+    {IDC_SLIDER_VOLUME, 508, 80, 90, 30},       {IDC_CHECK_ORIGINAL_SIZE, 480, 40, 90, 20},
+    {IDC_BUTTON_OPEN, 570, 45, 35, 35},
+};
+
+}  // namespace
+
+void CreateTemplateControls(QWidget* dialog, const DialogBaseUnits& units)
+{
+    const DialogTemplate& main = MainDialogTemplate();
+    for (int32_t i = 0; i < main.controlCount; ++i) {
+        const TemplateControl& control = main.controls[i];
+        QWidget* widget = CreateControl(control, dialog);
+        if (widget == nullptr) {
+            continue;
+        }
+        widget->setObjectName(QString::number(control.id));
+        widget->setProperty("controlId", control.id);
+        PlaceControl(widget, TemplateRectToPixels(control.rect, units));
+        widget->show();
+    }
+}
+
+void PlaceControl(QWidget* control, const QRect& rect)
+{
+    // A drop-down list's template height includes its dropped list; the closed box keeps its own.
+    QRect placed = rect;
+    if (qobject_cast<const QComboBox*>(control) != nullptr) {
+        placed.setHeight(control->sizeHint().height());
+    }
+    control->setGeometry(placed);
+}
+
+void SetButtonIcon(QPushButton* button, const QIcon& icon, int size)
+{
+    if (!button->text().isEmpty()) {
+        button->setAccessibleName(button->text());
+        button->setText(QString());
+    }
+    button->setIcon(icon);
+    button->setIconSize(QSize(size, size));
+}
+
+void SetControlToolTips(QWidget* dialog)
+{
+    const std::pair<int32_t, const char*> tips[] = {
+        {IDC_BUTTON_REVERSE, "Play backwards"},
+        {IDC_BUTTON_STEP_BACK, "Step back (Left)\nExact step back: , or Shift+Left"},
+        {IDC_BUTTON_PAUSE, "Pause (Space: play or pause)"},
+        {IDC_BUTTON_STEP_FORWARD, "Step forward (Right)\nExact step forward: . or Shift+Right"},
+        {IDC_BUTTON_PLAY, "Play (Space: play or pause)"},
+        {IDC_BUTTON_STOP, "Stop"},
+        {IDC_BUTTON_OPEN, "Open recordings (Ctrl+O; a folder of them: Ctrl+Shift+O; or drop them on the window)"},
+        {IDC_BUTTON_SNAPSHOT, "Save the selected view's picture (Ctrl+S)"},
+        {IDC_BUTTON_MUTE, "Mute (M)"},
+        {IDC_COMBO_SPEED, "Speed (+ faster, - slower)"},
+        {IDC_CHECK_ORIGINAL_SIZE, "Show pictures at their own size"},
+        {IDC_SLIDER_VOLUME, "Volume"},
+    };
+    for (const auto& [id, tip] : tips) {
+        if (QWidget* control = FindControl<QWidget>(dialog, id)) {
+            control->setToolTip(QString::fromLatin1(tip));
+        }
+    }
+}
+
+void PlaceControlsFromBottom(QWidget* dialog, int height)
+{
+    for (const BottomPlacement& placement : kBottomPlacements) {
+        QWidget* control = FindControl<QWidget>(dialog, placement.id);
+        if (control == nullptr) {
+            continue;   // not made yet
+        }
+        PlaceControl(control, QRect(placement.x, height - placement.fromBottom, placement.width, placement.height));
+        control->update();
+    }
+    dialog->update();
+}
+
+void LayOutGridArea(QWidget* dialog, QWidget* grid)
+{
+    auto* layout = new QVBoxLayout(dialog);
+    // The window's size is the user's: the layout sets no minimum.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->setContentsMargins(kGridMargin, kGridMargin, kGridMargin, kControlsHeight - kGridMargin);
+    layout->setSpacing(0);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(kGridMargin);
+    row->addWidget(grid, 1);
+    layout->addLayout(row, 1);
+}
+
+void LayOutPanels(QWidget* dialog, QWidget* beside, QWidget* under)
+{
+    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
+    static_cast<QHBoxLayout*>(layout->itemAt(0)->layout())->addWidget(beside);
+    layout->addWidget(under);
+}

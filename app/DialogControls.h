@@ -1,0 +1,34 @@
+// The main dialog's template controls: made from the template at its places, found again by id,
+// given icons and tooltips, and placed by pixels from the bottom edge as the window resizes.
+#pragma once
+
+#include <QRect>
+#include <QWidget>
+#include <cstdint>
+
+#include "app/DialogTemplate.h"
+
+class QIcon;
+class QPushButton;
+class QWidget;
+
+// Makes every control of the main template as a child of `dialog`, at its template place.
+void CreateTemplateControls(QWidget* dialog, const DialogBaseUnits& units);
+// The direct child of `dialog` made for control `id`, as its type; null when there is none.
+template <typename T>
+T* FindControl(QWidget* dialog, int32_t id)
+{
+    return dialog->findChild<T*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+// Places a control; a drop-down list keeps its own closed height.
+void PlaceControl(QWidget* control, const QRect& rect);
+// Every control at its place in a window `height` pixels high, by pixels from the bottom edge.
+void PlaceControlsFromBottom(QWidget* dialog, int height);
+// A button that shows an icon in place of its text keeps the text for assistive tools.
+void SetButtonIcon(QPushButton* button, const QIcon& icon, int size);
+// Each control's tooltip, naming its keys.
+void SetControlToolTips(QWidget* dialog);
+// The grid fills what the controls leave (all but 5 pixels round it and the bottom 90); the events
+// panel goes beside it and the timeline under both, each taking its room while shown.
+void LayOutGridArea(QWidget* dialog, QWidget* grid);
+void LayOutPanels(QWidget* dialog, QWidget* beside, QWidget* under);

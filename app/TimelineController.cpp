@@ -1,0 +1,61 @@
+#include "app/TimelineController.h"
+
+
+#include "app/KeyBinding.h"
+#include "app/ViewSeeker.h"
+#include "playback/PlayerSession.h"
+#include "recording/RecordingSet.h"
+
+namespace {
+
+constexpr char kTimelineShownKey[] = "view/timeline";
+
+}  // namespace
+
+TimelineController::TimelineController(QWidget* window, QWidget* parent, PlayerSession* session, ViewSeeker* seeker)
+    : QObject(parent), strip(new TimelineStrip(parent)), part(strip, kTimelineShownKey, true), session(session)
+{
+    strip->setToolTip(QString());
+    FitLanes(0);
+    connect(strip, &TimelineStrip::seekRequested, this,
+            [seeker](qint64 time, bool exact) { seeker->ToTime(time, exact); });
+
+    BindKeys(window, {QKeySequence(Qt::Key_T)}, [this] { SetShown(!part.Shown()); });
+    BindKeys(window, {QKeySequence(Qt::Key_I), QKeySequence(Qt::Key_BracketLeft)}, [this] { MarkRangeStart(); });
+    BindKeys(window, {QKeySequence(Qt::Key_O), QKeySequence(Qt::Key_BracketRight)}, [this] { MarkRangeEnd(); });
+}
+
+void TimelineController::SetShown(bool show)
+{
+    if (part.SetShown(show)) {
+        emit shownChanged(show);
+    }
+}
+
+void TimelineController::FitLanes(int32_t lanes)
+{
+    strip->SetPreferredLanes(lanes);
+}
+
+void TimelineController::Load(const RecordingSet* set, const std::string& mediaPath, const std::string& indexPath,
+                              int32_t lanes, bool same)
+{
+    FitLanes(lanes);
+    if (same && strip->Summary() != nullptr) {
+        return;
+    }
+    if (set != nullptr) {
+        strip->LoadSet(*set, lanes);
+    } else {
+        strip->Load(mediaPath, indexPath, lanes);
+    }
+}
+
+void TimelineController::FollowPlayhead()
+{
+    const PlayerState state = session->State();
+    if (!state.opened || state.instant < 0) {
+        return;   // nothing with a time shown yet: the playhead stands where it is
+    }
+    strip->SetPlayhead(state.instant, session->Playing(), state.direction == kPlayBackward);
+}

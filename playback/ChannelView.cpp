@@ -1,0 +1,178 @@
+#include "playback/ChannelView.h"
+
+#include "Tav/TavPacketUtil.h"
+#include "playback/ChannelListener.h"
+#include "playback/DecodePool.h"
+#include "recording/CaptionText.h"
+#include "recording/MediaFileMng.h"
+#include "video/FrameDecoder.h"
+
+ChannelView::~ChannelView()
+{
+    Destroy();
+}
+
+int32_t ChannelView::Create()
+{
+    // Without queue buffers the view decodes on the playback thread, as it is handed packets.
+    AllocateQueue();
+    return feed.Create();
+}
+
+void ChannelView::Destroy()
+{
+    if (DecodePool* pool = Pool()) {
+        pool->Forget(this);
+    }
+    FreeQueue();
+    feed.Destroy();
+}
+
+ChannelView* ChannelView::Of(const ChannelHandler& handler)
+{
+    return handler.callback == &ChannelView::OnChannelPacket ? static_cast<ChannelView*>(handler.context) : nullptr;
+}
+
+void ChannelView::OnChannelPacket(void* context, int32_t, const uint8_t* packet, uint32_t length)
+{
+    auto* view = static_cast<ChannelView*>(context);
+    if (length == 0 || view == nullptr || packet == nullptr) {
+        return;
+    }
+    if (view->listener != nullptr) {
+        view->listener->PacketHanded(packet, length);
+    }
+    if (TavIsVideo(packet)) {
+        // A view without its frame buffer has nothing to decode into.
+        if (!view->feed.Ready()) {
+            return;
+        }
+        view->NoteHanded(packet);
+        if (DecodePool* pool = view->Pool()) {
+            pool->Submit(view, packet, length);
+        } else {
+            view->DecodeQueued(packet, length);
+        }
+    } else if (TavIsAudio(packet) && view->listener != nullptr) {
+        view->listener->PlayAudio(packet, length, view->links ? view->links->playbackStop : nullptr);
+    }
+}
+
+void ChannelView::NoteHanded(const uint8_t* packet)
+{
+    MediaFileMng* reader = links ? links->reader : nullptr;
+    std::lock_guard<std::mutex> guard(handedLock);
+    handed[handedNext] = HandedRecord{TavGetSequence(packet), reader != nullptr ? reader->PacketPosition() : -1};
+    handedNext = (handedNext + 1) % kHandedRecords;
+}
+
+int32_t ChannelView::HandedRecordOf(const uint8_t* packet)
+{
+    const int32_t sequence = TavGetSequence(packet);
+    std::lock_guard<std::mutex> guard(handedLock);
+    // The newest first: a sequence met again (a turn, a seek) is the packet handed last.
+    for (int32_t i = 1; i <= kHandedRecords; ++i) {
+        const HandedRecord& each = handed[(handedNext - i + kHandedRecords) % kHandedRecords];
+        if (each.sequence == sequence) {
+            return each.record;
+        }
+    }
+    return -1;
+}
+
+void ChannelView::NoteShown(int32_t record, const uint8_t* packet)
+{
+    shownRecord.store(record, std::memory_order_release);
+    shownTime.store(PacketWallClock(packet), std::memory_order_release);
+}
+
+void ChannelView::DecodeQueued(const uint8_t* packet, uint32_t length)
+{
+    const FeedSettings settings = listener != nullptr ? listener->PictureSettings() : FeedSettings{};
+    bool captionChanged = false;
+    const int32_t result = feed.TakeVideo(packet, length, settings, &captionChanged);
+    if (listener != nullptr) {
+        listener->PictureTaken(result);
+    }
+    if (result == kFeedPacketDropped || result == kFeedNoFrameBuffer) {
+        return;
+    }
+    NoteShown(HandedRecordOf(packet), packet);
+    dimmed = false;
+    if (captionChanged) {
+        ReportPosition();
+    }
+    if (result != kDecodeRejected && listener != nullptr) {
+        listener->Repaint();
+    }
+}
+
+void ChannelView::ReportPosition()
+{
+    const std::atomic<int32_t>* current = links ? links->currentRecord : nullptr;
+    if (listener != nullptr) {
+        listener->ReportPosition(current != nullptr ? current->load() : 0);
+    }
+}
+
+void ChannelView::Reset()
+{
+    dimmed = false;
+    feed.Reset();
+    shownRecord.store(-1, std::memory_order_release);
+    shownTime.store(-1, std::memory_order_release);
+}
+
+void ChannelView::BeginStep()
+{
+    feed.BeginStep();
+    stepReportPending = false;
+}
+
+void ChannelView::EndStep()
+{
+    feed.EndStep();
+    if (stepReportPending) {
+        stepReportPending = false;
+        ReportPosition();
+    }
+}
+
+bool ChannelView::ShowHeld(int32_t record, const uint8_t* packet, uint32_t length)
+{
+    const FeedSettings settings = listener != nullptr ? listener->PictureSettings() : FeedSettings{};
+    bool captionChanged = false;
+    if (!feed.StepShowHeld(record, packet, length, settings, &captionChanged)) {
+        return false;
+    }
+    NoteShown(record, packet);
+    stepReportPending = stepReportPending || captionChanged;
+    if (listener != nullptr) {
+        listener->Repaint();
+    }
+    return true;
+}
+
+int32_t ChannelView::DecodeStep(int32_t keyRecord, int32_t record, int32_t targetRecord, const uint8_t* packet,
+                                uint32_t length, bool keep)
+{
+    const FeedSettings settings = listener != nullptr ? listener->PictureSettings() : FeedSettings{};
+    bool captionChanged = false;
+    const int32_t result =
+        feed.StepDecode(keyRecord, record, targetRecord, packet, length, settings, &captionChanged, keep);
+    if (record == targetRecord && result != kFeedNoFrameBuffer) {
+        NoteShown(record, packet);
+        stepReportPending = stepReportPending || captionChanged;
+        if (result != kDecodeRejected && listener != nullptr) {
+            listener->Repaint();
+        }
+    }
+    return result;
+}
+
+void ChannelView::ShowDimmed(bool dim)
+{
+    if (dimmed.exchange(dim) != dim && listener != nullptr) {
+        listener->Repaint();
+    }
+}
