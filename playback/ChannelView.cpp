@@ -4,7 +4,6 @@
 #include "playback/ChannelListener.h"
 #include "playback/DecodePool.h"
 #include "recording/CaptionText.h"
-#include "recording/MediaFileMng.h"
 #include "video/FrameDecoder.h"
 
 ChannelView::~ChannelView()
@@ -60,9 +59,9 @@ void ChannelView::OnChannelPacket(void* context, int32_t, const uint8_t* packet,
 
 void ChannelView::NoteHanded(const uint8_t* packet)
 {
-    MediaFileMng* reader = links ? links->reader : nullptr;
+    const int32_t record = links && links->handingRecord != nullptr ? *links->handingRecord : -1;
     std::lock_guard<std::mutex> guard(handedLock);
-    handed[handedNext] = HandedRecord{TavGetSequence(packet), reader != nullptr ? reader->PacketPosition() : -1};
+    handed[handedNext] = HandedRecord{TavGetSequence(packet), record};
     handedNext = (handedNext + 1) % kHandedRecords;
 }
 

@@ -34,7 +34,7 @@ PlaybackEngine* CreatePlaybackEngine()
         }
         if (engine->smartHandler != nullptr) {
             links.currentRecord = &engine->smartHandler->currentIndex;
-            links.reader = &engine->smartHandler->mediaFileMng;
+            links.handingRecord = &engine->smartHandler->handingRecord;
         }
     }
     return engine;

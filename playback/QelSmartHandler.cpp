@@ -187,7 +187,10 @@ void QelSmartHandler::HandOver(int32_t position, int32_t record, int64_t time, c
     shownSequences[position] = TavGetSequence(packet);
     shownAhead[position] = ahead;
     viewDimmed[position] = false;   // a view draws its next picture plainly
+    // A picture handed ahead of the read (playing backwards, seeking) is not the record read.
+    handingRecord = record;
     handler.callback(handler.context, kChannelPacketMessage, packet, length);
+    handingRecord = -1;
 }
 
 void QelSmartHandler::KeepViewsOnInstant(int32_t mode)

@@ -53,6 +53,9 @@ public:
     std::atomic<int32_t> speedIndex{3};
     uint8_t* packetBuffer = nullptr;   // kPacketBufferSize bytes, for the handler's whole life
     std::atomic<int32_t> currentIndex{0};
+    // The record of the picture being handed to a view, while its handler runs; -1 otherwise.
+    // Playback thread only.
+    int32_t handingRecord = -1;
     std::atomic<int32_t> seekIndex{0};
     ChannelCallback endCallback = nullptr;
     void* endContext = nullptr;

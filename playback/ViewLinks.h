@@ -9,7 +9,6 @@
 
 class DecodePool;
 class Event;
-class MediaFileMng;
 
 struct ViewLinks {
     DecodePool* pool = nullptr;   // null: the views decode on the playback thread
@@ -17,6 +16,6 @@ struct ViewLinks {
     const Event* playbackStop = nullptr;
     // The position shown, as the views report it.
     const std::atomic<int32_t>* currentRecord = nullptr;
-    // The playback thread's reader: where each handed packet was read (playback thread only).
-    MediaFileMng* reader = nullptr;
+    // The record of the picture being handed to a view; -1 for other packets (playback thread only).
+    const int32_t* handingRecord = nullptr;
 };

@@ -224,56 +224,7 @@ int32_t MediaFileMng::ReadPacketIn(int32_t partIndex, uint32_t offset, uint8_t* 
         return kMediaReadFailed;
     }
     const int32_t length = TavReadPacketFrom(mediaFile, buffer, kMediaReadCapacity);
-    if (length <= 0) {
-        return kMediaReadFailed;
-    }
-    packetByOffset = true;
-    packetPart = partIndex;
-    packetOffset = offset;
-    return length;
-}
-
-int32_t MediaFileMng::PacketPosition()
-{
-    if (!packetByOffset) {
-        return lastRecord;
-    }
-    if (packetPart != part || !indexFile.IsOpen()) {
-        return -1;
-    }
-    // ReadPacketIn left its part the current one. A recording's packets lie in the order of its
-    // records, so the record naming the offset is found by halving.
-    int32_t low = 0;
-    int32_t high = indexSize / kIndexRecordSize - 1;
-    int32_t local = -1;
-    while (low <= high && local < 0) {
-        const int32_t middle = low + (high - low) / 2;
-        IndexRecord at{};
-        if (indexFile.Seek(static_cast<int64_t>(middle) * kIndexRecordSize) != 0 ||
-            indexFile.ReadUpTo(&at, kIndexRecordSize) != kIndexRecordSize) {
-            return -1;
-        }
-        const uint32_t found = IndexRecordOffset(at);
-        if (found == packetOffset) {
-            local = middle;
-        } else if (found < packetOffset) {
-            low = middle + 1;
-        } else {
-            high = middle - 1;
-        }
-    }
-    if (local < 0) {
-        return -1;
-    }
-    if (set.segments.empty()) {
-        return local;
-    }
-    for (const SetSegment& each : set.segments) {
-        if (each.part == part && local >= each.localStart && local < each.localStart + each.count) {
-            return each.globalStart + local - each.localStart;
-        }
-    }
-    return -1;
+    return length > 0 ? length : kMediaReadFailed;
 }
 
 void MediaFileMng::AddChannel(int32_t channelNumber)
@@ -412,7 +363,6 @@ int32_t MediaFileMng::ReadPacketAtRecord(uint8_t* buffer)
 
 int32_t MediaFileMng::ReadNext(uint8_t* buffer)
 {
-    packetByOffset = false;
     for (;;) {
         const int32_t result = ReadNextInSegment(buffer);
         if (IsReadFailure(result) && PassFailureForwards(result)) {
@@ -508,7 +458,6 @@ int32_t MediaFileMng::ReadNextInSegment(uint8_t* buffer)
 
 int32_t MediaFileMng::ReadPrevious(uint8_t* buffer)
 {
-    packetByOffset = false;
     for (;;) {
         const int32_t result = ReadPreviousInSegment(buffer);
         if (result == kMediaReadFailed && IsReadFailure(result)) {
@@ -578,7 +527,6 @@ int32_t MediaFileMng::ReadPreviousInSegment(uint8_t* buffer)
 
 int32_t MediaFileMng::ReadAt(int32_t position, uint8_t* buffer)
 {
-    packetByOffset = false;
     if (!indexFile.IsOpen() && part < 0) {
         return kMediaIndexFailed;
     }

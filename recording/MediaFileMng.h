@@ -63,10 +63,6 @@ public:
     int32_t ReadPacketIn(int32_t part, uint32_t offset, uint8_t* buffer);
     // The part holding position `position`; -1 out of range.
     int32_t PartOf(int32_t position);
-    // The position of the packet the last read put in a buffer: the record read, or after
-    // ReadPacketIn the record of its offset, looked up in the index (which leaves the read
-    // positions anywhere, as ReadPacketIn does); -1 when no record names it.
-    int32_t PacketPosition();
 
     int32_t readBackward = 0;
     // The files of the recording being read (`part` of the set), and their sizes at opening.
@@ -130,8 +126,4 @@ private:
     size_t segment = 0;       // the segment being read
     SparePair spare;
     std::vector<PassedFailure> passed;
-    // The last packet read was ReadPacketIn's, at this offset of this part.
-    bool packetByOffset = false;
-    int32_t packetPart = -1;
-    uint32_t packetOffset = 0;
 };
