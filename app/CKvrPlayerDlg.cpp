@@ -1,11 +1,11 @@
 #include "app/CKvrPlayerDlg.h"
 
 #include <QAction>
-#include <QLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -24,11 +24,7 @@
 #include "ui/shell/Dialogs.h"
 #include "ui/shell/WindowMessage.h"
 
-namespace {
-
 constexpr int kVolumeMax = 65535;
-
-}  // namespace
 
 CKvrPlayerDlg::CKvrPlayerDlg(QWidget* parent) : QDialog(parent), m_hIcon(LoadResourceIcon(kIconApp)) {}
 
@@ -138,6 +134,7 @@ void CKvrPlayerDlg::OnInitDialog()
         for (int32_t i = 0; i < kSpeedListCount; ++i) {
             m_comboSpeed->addItem(QString::fromLatin1(SpeedListText(i)));
         }
+        m_comboSpeed->setCurrentIndex(kSpeedListNormal);
     }
 
     const struct {
@@ -157,11 +154,6 @@ void CKvrPlayerDlg::OnInitDialog()
         if (each.button != nullptr) {
             SetButtonIcon(each.button, *each.icon, each.size);
         }
-    }
-
-    {
-        const QSignalBlocker blocker(m_comboSpeed);
-        m_comboSpeed->setCurrentIndex(kSpeedListNormal);
     }
 
     // The message map: only user actions reach the commands. Setting a control from the code
@@ -247,12 +239,9 @@ void CKvrPlayerDlg::keyPressEvent(QKeyEvent* event)
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
         // On a selected view Enter shows it alone (and back) instead.
-        const int32_t selected = m_wndCameraWindow.selectedIndex;
-        if (selected >= 0 && selected < m_wndCameraWindow.viewCount.load()) {
-            OnToggleSingleView();
-            return;
+        if (!OnToggleSingleView()) {
+            accept();
         }
-        accept();
         return;
     }
     QDialog::keyPressEvent(event);

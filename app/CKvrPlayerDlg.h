@@ -94,7 +94,8 @@ public:
     void GoToTime(int64_t hundredths, bool exact = true);
     void OnTogglePlay();
     void OnSpeedStep(int32_t step);
-    void OnToggleSingleView();
+    // The selected view alone over the grid, or back; false when no view is selected.
+    bool OnToggleSingleView();
     // The selected view's zoom around its centre: by `step` (Ctrl with + and -), or back to the
     // whole picture with 0 (the 0 key).
     void OnZoomView(double step);

@@ -104,12 +104,14 @@ void CKvrPlayerDlg::OnSpeedStep(int32_t step)
     OnSelchangeSpeed();
 }
 
-void CKvrPlayerDlg::OnToggleSingleView()
+bool CKvrPlayerDlg::OnToggleSingleView()
 {
     const int32_t selected = m_wndCameraWindow.selectedIndex;
-    if (selected >= 0 && selected < m_wndCameraWindow.viewCount.load()) {
-        m_wndCameraWindow.ToggleSingleView(selected);
+    if (selected < 0 || selected >= m_wndCameraWindow.viewCount.load()) {
+        return false;
     }
+    m_wndCameraWindow.ToggleSingleView(selected);
+    return true;
 }
 
 void CKvrPlayerDlg::OnToggleFullScreen()
