@@ -196,7 +196,7 @@ void CKvrPlayerDlg::OnInitDialog()
 
 void CKvrPlayerDlg::SetUpPanels()
 {
-    m_timeline = new TimelineController(this, this, m_session, &m_seek);
+    m_timeline = new TimelineController(this, this, &m_seek);
     m_events = new EventsController(this, this, m_session, &m_seek, m_timeline, [this] { return CommandViewIndex(); });
     m_exports = new ExportsController(this);
     LayOutPanels(this, m_events->Panel(), m_timeline->Strip());
@@ -313,20 +313,22 @@ intptr_t CKvrPlayerDlg::OnPositionUpdate(uintptr_t, intptr_t)
         const QSignalBlocker blocker(m_sliderPosition);
         m_sliderPosition->setValue(static_cast<int>(position));
     }
+    // Read once for everything that follows the report.
+    const PlayerState state = m_session != nullptr ? m_session->State() : PlayerState{};
     if (m_bOpened != 0) {
-        m_timeline->FollowPlayhead();
-        m_events->FollowPlayhead();
+        m_timeline->FollowPlayhead(state);
+        m_events->FollowPlayhead(state);
     }
-    ShowPlayingBehind();
+    ShowPlayingBehind(state);
     return 0;
 }
 
-void CKvrPlayerDlg::ShowPlayingBehind()
+void CKvrPlayerDlg::ShowPlayingBehind(const PlayerState& state)
 {
     if (m_comboSpeed == nullptr) {
         return;
     }
-    const QString tip = m_session != nullptr && m_session->State().behind
+    const QString tip = state.behind
                             ? QStringLiteral("Playing behind: decoding cannot keep up with this speed")
                             : QString();
     if (m_comboSpeed->toolTip() != tip) {

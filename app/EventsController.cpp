@@ -78,11 +78,10 @@ void EventsController::ShowMarks()
     timeline->Strip()->SetMarks(std::move(marks));
 }
 
-void EventsController::FollowPlayhead()
+void EventsController::FollowPlayhead(const PlayerState& state)
 {
-    const PlayerState state = session->State();
     if (state.opened && state.instant >= 0) {
-        panel->SetPlayhead(state.instant, session->Playing());
+        panel->SetPlayhead(state.instant, state.playing);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "ui/events/EventsPanel.h"
 
 class PlayerSession;
+struct PlayerState;
 class TimelineController;
 class ViewSeeker;
 struct RecordingSet;
@@ -37,7 +38,8 @@ public:
               std::vector<int32_t> cameras, bool same);
     void Clear() { panel->Clear(); }
     void StopLoading() { panel->StopLoading(); }
-    void FollowPlayhead();
+    // The list's playhead to the instant the core shows.
+    void FollowPlayhead(const PlayerState& state);
 
     // The next (1) or previous (-1) event from the instant shown, of any camera or of the
     // selected one.

@@ -12,8 +12,8 @@ constexpr char kTimelineShownKey[] = "view/timeline";
 
 }  // namespace
 
-TimelineController::TimelineController(QWidget* window, QWidget* parent, PlayerSession* session, ViewSeeker* seeker)
-    : QObject(parent), strip(new TimelineStrip(parent)), part(strip, kTimelineShownKey, true), session(session)
+TimelineController::TimelineController(QWidget* window, QWidget* parent, ViewSeeker* seeker)
+    : QObject(parent), strip(new TimelineStrip(parent)), part(strip, kTimelineShownKey, true)
 {
     strip->setToolTip(QString());
     FitLanes(0);
@@ -51,11 +51,10 @@ void TimelineController::Load(const RecordingSet* set, const std::string& mediaP
     }
 }
 
-void TimelineController::FollowPlayhead()
+void TimelineController::FollowPlayhead(const PlayerState& state)
 {
-    const PlayerState state = session->State();
     if (!state.opened || state.instant < 0) {
         return;   // nothing with a time shown yet: the playhead stands where it is
     }
-    strip->SetPlayhead(state.instant, session->Playing(), state.direction == kPlayBackward);
+    strip->SetPlayhead(state.instant, state.playing, state.direction == kPlayBackward);
 }

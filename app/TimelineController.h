@@ -12,7 +12,7 @@
 #include "app/RememberedPart.h"
 #include "ui/timeline/TimelineStrip.h"
 
-class PlayerSession;
+struct PlayerState;
 class ViewSeeker;
 struct RecordingSet;
 
@@ -21,7 +21,7 @@ class TimelineController : public QObject {
 
 public:
     // The strip is made as a child of `parent`; T toggles it in `window`.
-    TimelineController(QWidget* window, QWidget* parent, PlayerSession* session, ViewSeeker* seeker);
+    TimelineController(QWidget* window, QWidget* parent, ViewSeeker* seeker);
 
     TimelineStrip* Strip() const { return strip; }
     bool Shown() const { return part.Shown(); }
@@ -36,7 +36,7 @@ public:
     // The strip's height for `lanes` cameras while shown.
     void FitLanes(int32_t lanes);
     // The playhead to the instant the core shows.
-    void FollowPlayhead();
+    void FollowPlayhead(const PlayerState& state);
 
     void MarkRangeStart() { strip->MarkStartAtPlayhead(); }
     void MarkRangeEnd() { strip->MarkEndAtPlayhead(); }
@@ -51,5 +51,4 @@ signals:
 private:
     TimelineStrip* strip;
     RememberedPart part;
-    PlayerSession* session;
 };

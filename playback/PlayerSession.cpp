@@ -155,16 +155,6 @@ void PlayerSession::Release()
     }
 }
 
-bool PlayerSession::Playing() const
-{
-    if (!opened) {
-        return false;
-    }
-    const QelSmartHandler& handler = *engine->smartHandler;
-    return engine->controlThread->Status() == kThreadRunning && handler.stepMode.load(kRelaxed) == 0 &&
-           handler.playMode.load(kRelaxed) != kPlayNavigate;
-}
-
 int32_t PlayerSession::Resume()
 {
     return engine->controlThread->ResumeThread() == 1 ? 0 : kSessionNotOpen;
@@ -258,6 +248,7 @@ PlayerState PlayerSession::State() const
     state.status = engine->controlThread->Status();
     state.direction = handler.playMode.load(kRelaxed);
     state.stepping = handler.stepMode.load(kRelaxed) != 0;
+    state.playing = opened && state.status == kThreadRunning && !state.stepping && state.direction != kPlayNavigate;
     state.speedIndex = handler.speedIndex.load(kRelaxed);
     state.position = handler.currentIndex.load(kRelaxed);
     state.recordCount = handler.mediaFileMng.RecordCount();

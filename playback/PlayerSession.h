@@ -41,6 +41,7 @@ struct PlayerState {
     int32_t status = 0;            // the control thread's: kThreadRunning, kThreadSuspended, kThreadStopped
     int32_t direction = 0;         // kPlayForward or kPlayBackward (kPlaySeek, kPlayNavigate meanwhile)
     bool stepping = false;         // one step at a time rather than playing on
+    bool playing = false;          // playing on: running, neither stepping nor seeking
     int32_t speedIndex = 0;        // 1 (slowest) to 5 (no waiting)
     int32_t position = 0;          // the record shown: what a position slider shows
     int32_t recordCount = 0;
@@ -104,8 +105,6 @@ public:
 
     PlayerState State() const;
     bool Opened() const { return opened; }
-    // Playing on (not paused, stepping or seeking).
-    bool Playing() const;
     const RecordingSet& Recordings() const;
     // The playback thread's reader, for what it found as it opened (channels) and passed over; to
     // be read while the run is paused or stopped.
