@@ -103,8 +103,8 @@ TEST_F(TransportCommandTest, PlayAfterStopReopensFromTheStartAtNormalSpeed)
     EXPECT_EQ(dlg->m_comboSpeed->currentIndex(), 4);   // the list still shows the old choice
     // The first two records go out at once, then the pacing holds the second for the gap: the
     // view shows the recording's second frame, not the one after record 3.
-    ASSERT_TRUE(WaitUntil([&] { return View(0)->feed.hasFrame.load() != 0 && Handler()->readCount.load() >= 2; }));
-    EXPECT_EQ(Caption(0), recording.captions[1]);
+    // The second record may be read before its picture reaches the view: wait for the picture.
+    ASSERT_TRUE(WaitUntil([&] { return Caption(0) == recording.captions[1]; }));
     EXPECT_EQ(Handler()->readCount.load(), 2);
     EXPECT_EQ(Handler()->playMode.load(), kPlayForward);
     EXPECT_TRUE(responder.warnings.empty());
@@ -147,7 +147,7 @@ TEST_F(TransportCommandTest, StepForwardAtTheEndChangesNothing)
     StartPlaying(recording.media);
     // At the end of the data the loop pauses itself.
     ASSERT_TRUE(WaitUntil([&] { return Handler()->readCount.load() == 5 && Control()->workerPauses.load() > 0; }));
-    EXPECT_EQ(Caption(0), recording.captions[4]);
+    EXPECT_TRUE(WaitUntil([&] { return Caption(0) == recording.captions[4]; }));
     const int64_t reads = Handler()->readCount.load();
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(SettlesPaused([&] { Click(dlg->m_btnStepForward); }));
