@@ -79,7 +79,7 @@ struct DamagedPacket {
 // range (a track for each run of one codec, all on the file's one clock).
 struct ExportTrack {
     int32_t channel = -1;
-    // "unit U channel C", or "unit U channel C (H.264)" for a run; its streams' title with
+    // "Camera 1", or "Camera 1 (H.264)" for a run; its streams' title with
     // several tracks or `split`
     std::string name;
     int32_t run = 0;                  // its place among the channel's runs, from 0

@@ -6,11 +6,6 @@
 #include "audio/AudioCodecId.h"
 #include "export/ExportVideoStream.h"
 
-std::string CameraName(int32_t channel)
-{
-    return "unit " + std::to_string(channel / 4) + " channel " + std::to_string(channel % 4 + 1);
-}
-
 std::string TrackName(int32_t channel, uint8_t videoType, int32_t runs)
 {
     return runs > 1 ? CameraName(channel) + " (" + ExportVideoStream::CodecName(videoType) + ")" : CameraName(channel);

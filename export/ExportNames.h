@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-// "unit U channel C" for a channel number (unit x 4 + channel - 1).
-std::string CameraName(int32_t channel);
-// What a track of the channel is titled: "unit U channel C", or for one of several runs of one
-// codec "unit U channel C (H.264)".
+#include "recording/CameraName.h"
+
+// What a track of the channel is titled: its camera's name, or for one of several runs of one
+// codec "Camera 1 (H.264)".
 std::string TrackName(int32_t channel, uint8_t videoType, int32_t runs);
 // "G.711", "G.723", "IMA ADPCM", or "audio codec N".
 std::string AudioCodecName(int32_t codec);

@@ -7,7 +7,7 @@
 
 #include "export/ChannelExport.h"
 
-// "12 damaged packets left out of unit 0 channel 1: REASON (the first at record 40)", then the
+// "12 damaged packets left out of Camera 1: REASON (the first at record 40)", then the
 // pictures no track could decode and the frames moved on in time. Empty when nothing was.
 std::vector<std::string> ExportWarnings(const ExportRequest& request, const ExportResult& result);
 

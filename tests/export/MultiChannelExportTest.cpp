@@ -31,10 +31,10 @@ struct Camera {
 // Four cameras, none starting with the recording, the earliest the last in channel order; each
 // with its own group of pictures, two with audio.
 const Camera kCameras[] = {
-    {{0, 1, kVideoCodecH264, 5, 60, kAudioCodecG711}, 0, "unit 0 channel 1"},
-    {{0, 2, kVideoCodecMpeg4, 4, 250, -1}, 1, "unit 0 channel 2"},
-    {{0, 3, kVideoCodecJpeg, 1, 130, -1}, 2, "unit 0 channel 3"},
-    {{1, 2, kVideoCodecH264, 6, 20, kAudioCodecG723}, 5, "unit 1 channel 2"},
+    {{0, 1, kVideoCodecH264, 5, 60, kAudioCodecG711}, 0, "Camera 1"},
+    {{0, 2, kVideoCodecMpeg4, 4, 250, -1}, 1, "Camera 2"},
+    {{0, 3, kVideoCodecJpeg, 1, 130, -1}, 2, "Camera 3"},
+    {{1, 2, kVideoCodecH264, 6, 20, kAudioCodecG723}, 5, "Camera 6"},
 };
 
 struct FourCameras {
@@ -173,7 +173,7 @@ TEST(MultiChannelExport, SeveralChannelsShareOneFileAndOneClock)
         EXPECT_NE(sidecar.find("\"size\":" + std::to_string(size) + ",\"sha256\":\"" + hex + "\""), std::string::npos)
             << sidecar;
         EXPECT_NE(sidecar.find("\"clockStart\":\"" + FormatWallClock(origin) + "\""), std::string::npos) << sidecar;
-        EXPECT_NE(sidecar.find("{\"channel\":1,\"name\":\"unit 0 channel 2\""), std::string::npos) << sidecar;
+        EXPECT_NE(sidecar.find("{\"channel\":1,\"name\":\"Camera 2\""), std::string::npos) << sidecar;
         EXPECT_NE(sidecar.find("\"audio\":{\"track\":0,\"none\":\"the channel has no audio on track 0 in the range\"}"),
                   std::string::npos) << sidecar;
     }

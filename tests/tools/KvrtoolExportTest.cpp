@@ -240,7 +240,7 @@ TEST(KvrtoolExport, LeavesOutDamagedPacketsAndListsThem)
     const std::string path = out.File("damaged.mp4");
     const ToolRun run = Export(files, "--channel 0", path);
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string warning = "kvrtool: warning: " + files.media + ": 2 damaged packets left out of unit 0 channel 1: " +
+    const std::string warning = "kvrtool: warning: " + files.media + ": 2 damaged packets left out of Camera 1: " +
                                 "its packet cannot be read: its lengths or its bytes are damaged (the first at record 3)\n";
     EXPECT_NE(run.err.find(warning), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("warning"), run.err.rfind("warning")) << run.err;   // one line for the cause
@@ -357,9 +357,9 @@ TEST(KvrtoolExport, ACameraWhoseCodecChangesGetsATrackForEachRun)
         std::string codec;
     };
     const Track tracks[] = {
-        {"unit 0 channel 1 (MPEG-4)", "set-u0c1-mpeg4.mkv", 0, 20, "mpeg4"},
-        {"unit 0 channel 1 (H.264)", "set-u0c1-h264.mkv", 20, 20, "h264"},
-        {"unit 0 channel 2", "set-u0c2.mkv", 0, 40, "mpeg4"},
+        {"Camera 1 (MPEG-4)", "set-u0c1-mpeg4.mkv", 0, 20, "mpeg4"},
+        {"Camera 1 (H.264)", "set-u0c1-h264.mkv", 20, 20, "h264"},
+        {"Camera 2", "set-u0c2.mkv", 0, 40, "mpeg4"},
     };
     for (const bool split : {false, true}) {
         TempDir out;
@@ -368,7 +368,7 @@ TEST(KvrtoolExport, ACameraWhoseCodecChangesGetsATrackForEachRun)
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "") << split;
         EXPECT_NE(run.out.find("2 channels, 80 frames"), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("channel 0 (unit 0 channel 1 (H.264)): 20 H.264 frames"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("channel 0 (Camera 1 (H.264)): 20 H.264 frames"), std::string::npos) << run.out;
         const std::string sidecar = FileText(out.File("set.json"));
         EXPECT_NE(sidecar.find("\"damagedPackets\":[]"), std::string::npos) << sidecar;
         EXPECT_NE(sidecar.find("\"channels\":[0,1],"), std::string::npos) << sidecar;
@@ -391,7 +391,7 @@ TEST(KvrtoolExport, ACameraWhoseCodecChangesGetsATrackForEachRun)
             }
         }
         const std::string place = split ? "\"file\":\"" + std::filesystem::canonical(out.Path()).string() + "/set-u0c1-"
-                                        : "\"track\":\"unit 0 channel 1 (";
+                                        : "\"track\":\"Camera 1 (";
         const std::string runs = "\"codecRuns\":[{\"channel\":0,\"runs\":[{\"codec\":\"MPEG-4\",\"firstRecord\":" +
                                  std::to_string(frames[0]) + ",\"lastRecord\":" + std::to_string(frames[19]) +
                                  ",\"firstTime\":\"" + FormatWallClock(TimeOf(records[frames[0]])) +
@@ -420,7 +420,7 @@ TEST(KvrtoolExport, TheNewCodecsPicturesBeforeItsKeyFrameAreNotDamaged)
     TempDir out;
     const ToolRun run = Kvrtool("export " + Quoted(folder.Path()) + " --channel 0 --out " + Quoted(out.File("x.mkv")));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "kvrtool: warning: " + folder.Path() + ": 5 pictures of unit 0 channel 1 left out: H.264 before " +
+    EXPECT_EQ(run.err, "kvrtool: warning: " + folder.Path() + ": 5 pictures of Camera 1 left out: H.264 before " +
                            "its first key frame, which no track decodes\n");
     const ExportedTracks file = ReadExportedTracks(out.File("x.mkv"));
     ASSERT_EQ(file.Of(true).size(), 2u);
@@ -498,7 +498,7 @@ TEST(KvrtoolExport, SeveralChannelsIntoOneFileOrAFileEach)
         {"--channel 3 --channel 1 --channel 3 --split", {1, 3}, true},
         {"--all-channels --split", {0, 1, 2, 3}, true},
     };
-    const char* names[] = {"unit 0 channel 1", "unit 0 channel 2", "unit 0 channel 3", "unit 0 channel 4"};
+    const char* names[] = {"Camera 1", "Camera 2", "Camera 3", "Camera 4"};
     for (const Case& c : cases) {
         TempDir out;
         const ToolRun run = Export(files, c.arguments, out.File("cams.mkv"));
@@ -542,7 +542,7 @@ TEST(KvrtoolExport, SeveralChannelsIntoOneFileOrAFileEach)
             const std::vector<const ExportedStream*> audio = file.Of(false);
             ASSERT_EQ(audio.size(), 1u);
             EXPECT_EQ(audio[0]->title, names[0]);
-            EXPECT_NE(run.out.find("channel 1 (unit 0 channel 2): 20 MPEG-4 frames"), std::string::npos) << run.out;
+            EXPECT_NE(run.out.find("channel 1 (Camera 2): 20 MPEG-4 frames"), std::string::npos) << run.out;
             EXPECT_NE(run.out.find("no audio in the range"), std::string::npos) << run.out;
         }
     }

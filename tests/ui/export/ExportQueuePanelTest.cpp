@@ -44,7 +44,7 @@ TEST(ExportQueuePanel, ADoneExportSaysWhatWasLeftOut)
     };
     const Case cases[] = {
         {{}, "Done: 6 frames"},
-        {{2, 3}, "Done, with pictures left out: 4 frames\n2 damaged packets left out of unit 0 channel 1: its packet "
+        {{2, 3}, "Done, with pictures left out: 4 frames\n2 damaged packets left out of Camera 1: its packet "
                  "cannot be read: its lengths or its bytes are damaged (the first at record 2)"},
     };
     for (const Case& c : cases) {
