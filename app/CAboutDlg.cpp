@@ -64,15 +64,12 @@ int CAboutDlg::DoModal()
 QAction* CreateAboutAction(QWidget* window, const std::function<void()>& show)
 {
     // The window manager owns the window menu, so the about item lives in the window's context
-    // menu and on F1.
+    // menus (F1 shows the keyboard shortcuts, listed beside it).
     const char* about = LoadResourceString(kStringAbout);
     if (about[0] == '\0') {
         return nullptr;
     }
     auto* action = new QAction(QString::fromLatin1(about), window);
-    action->setShortcut(QKeySequence(Qt::Key_F1));
-    action->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(action, &QAction::triggered, window, show);
-    window->addAction(action);
     return action;
 }

@@ -16,6 +16,5 @@ public:
     int DoModal();
 };
 
-// The about box's item for `window`'s menus, on F1 anywhere in it, running `show`; null when the
-// item has no text.
+// The about box's item for `window`'s menus, running `show`; null when the item has no text.
 QAction* CreateAboutAction(QWidget* window, const std::function<void()>& show);

@@ -17,8 +17,12 @@
 #include "app/DialogFont.h"
 #include "app/EventsController.h"
 #include "app/ExportsController.h"
+#include "app/KeyBinding.h"
+#include "app/OpenMessages.h"
+#include "app/ShortcutsWindow.h"
 #include "app/SpeedList.h"
 #include "app/TimelineController.h"
+#include "app/WindowTitle.h"
 #include "platform/DebugOutput.h"
 #include "resources/ResourceIds.h"
 #include "ui/shell/Dialogs.h"
@@ -180,6 +184,10 @@ void CKvrPlayerDlg::OnInitDialog()
     m_session->SetStepViews(&m_wndCameraWindow);
     SetUpNavigation();
     SetUpPanels();
+    BindKeys(this, {QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Question)}, [this] { ShowShortcutsWindow(this); });
+    // Taken by keyPressEvent.
+    ListKeys(this, {QKeySequence(Qt::Key_Return)});
+    ListKeys(this, {QKeySequence(Qt::Key_Escape)});
 
     if (m_bCommandLineFile != 0 && m_commandLinePaths.size() > 1) {
         m_wndCameraWindow.CreateViews(4);
@@ -202,8 +210,16 @@ void CKvrPlayerDlg::SetUpPanels()
     LayOutPanels(this, m_events->Panel(), m_timeline->Strip());
     m_timeline->FitLanes(CameraCount());
     // A panel shown or hidden takes or gives back its room at once.
-    connect(m_timeline, &TimelineController::shownChanged, this, [this] { this->layout()->activate(); });
-    connect(m_events, &EventsController::shownChanged, this, [this] { this->layout()->activate(); });
+    connect(m_timeline, &TimelineController::shownChanged, this, &CKvrPlayerDlg::FitPanels);
+    connect(m_events, &EventsController::shownChanged, this, &CKvrPlayerDlg::FitPanels);
+    FitPanels();
+}
+
+void CKvrPlayerDlg::FitPanels()
+{
+    if (m_timeline != nullptr) {
+        FitPanelsBesideGrid(this, {m_events->Panel(), m_events->Shown()}, {m_timeline->Strip(), m_timeline->Shown()});
+    }
 }
 
 void CKvrPlayerDlg::OnSize(int width, int height)
@@ -212,8 +228,10 @@ void CKvrPlayerDlg::OnSize(int width, int height)
     if (!m_bCreated) {
         return;
     }
-    // The grid and the panels follow the layout; the controls keep their places from the bottom.
+    // The grid and the panels follow the layout, the panels where they fit; the controls keep
+    // their places from the bottom.
     PlaceControlsFromBottom(this, height);
+    FitPanels();
 }
 
 void CKvrPlayerDlg::resizeEvent(QResizeEvent* event)
@@ -270,6 +288,9 @@ void CKvrPlayerDlg::AddWindowActions(QMenu* menu)
     toggle("Show timeline", Qt::Key_T, m_timeline->Shown(), [this](bool shown) { m_timeline->SetShown(shown); });
     toggle("Show events", Qt::Key_E, m_events->Shown(), [this](bool shown) { m_events->SetShown(shown); });
     menu->addSeparator();
+    // The keys beside the about box; F1 is shown as the item's key, bound to the window.
+    QAction* keys = menu->addAction(QStringLiteral("&Keyboard shortcuts\t%1").arg(QKeySequence(Qt::Key_F1).toString()));
+    connect(keys, &QAction::triggered, this, [this] { ShowShortcutsWindow(this); });
     if (m_pAboutAction != nullptr) {
         menu->addAction(m_pAboutAction);
     }
@@ -320,6 +341,7 @@ intptr_t CKvrPlayerDlg::OnPositionUpdate(uintptr_t, intptr_t)
         m_events->FollowPlayhead(state);
     }
     ShowPlayingBehind(state);
+    ShowPlayingTitle(state);
     return 0;
 }
 
@@ -336,9 +358,23 @@ void CKvrPlayerDlg::ShowPlayingBehind(const PlayerState& state)
     }
 }
 
+void CKvrPlayerDlg::ShowPlayingTitle(const PlayerState& state)
+{
+    if (!state.opened || m_session == nullptr) {
+        return;
+    }
+    const QString title =
+        QString::fromStdString(WindowTitleText(&m_session->Recordings(), m_bSet != 0, state.position));
+    if (windowTitle() != title) {
+        setWindowTitle(title);
+    }
+}
+
 intptr_t CKvrPlayerDlg::OnReadFailure(uintptr_t, intptr_t)
 {
-    ShowWarningMessage(this, LoadResourceString(kStringReadFailed));
+    // The playback thread noted why reading stopped before it posted this.
+    const RecordingFailure failure = m_session != nullptr ? m_session->Reader().Failure() : RecordingFailure{};
+    ShowWarningMessage(this, FailureMessage(LoadResourceString(kStringReadFailed), failure));
     m_bOpened = 0;
     return 0;
 }

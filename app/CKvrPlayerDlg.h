@@ -107,6 +107,9 @@ public:
     intptr_t OnPositionUpdate(uintptr_t wParam, intptr_t lParam);
     // The speed list's tooltip says so while playback runs behind the speed asked.
     void ShowPlayingBehind(const PlayerState& state);
+    // The window's title names what plays: the recording, or the set and its recording at the
+    // position shown. Between runs it keeps naming what played last.
+    void ShowPlayingTitle(const PlayerState& state);
     intptr_t OnReadFailure(uintptr_t wParam, intptr_t lParam);
     // The playback handler's end notification: posts WM_USER+4 with `packet` as wParam.
     static void OnPlaybackEnd(void* context, int32_t message, const uint8_t* packet, uint32_t length);
@@ -182,11 +185,13 @@ private:
     void SetUpNavigation();
     // The timeline, the events and the exports made, and laid out with the grid.
     void SetUpPanels();
+    // The panels the user wants, each where the window has room for it beside the grid.
+    void FitPanels();
     // What is named in the paths and the set played from its start, read anew.
     void OpenAnew();
     // Open, slider range and run start shared by OpenRecording and the reopen of Play.
     int32_t StartPlayback();
-    // The window's title: the program's, and a set's name and size while a set plays.
+    // The window's title as an open begins: the program's, and a set's name and size.
     void ShowSetTitle();
     // Tells one opened recording or set from another.
     std::string RecordingKey() const;

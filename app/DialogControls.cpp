@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QSlider>
+#include <algorithm>
 #include <utility>
 
 #include "app/DialogFont.h"
@@ -15,6 +16,10 @@ namespace {
 // The grid's margins in the window: the controls take the bottom 90 pixels.
 constexpr int kGridMargin = 5;
 constexpr int kControlsHeight = 90;
+// The right edge of the rightmost control (OPEN).
+constexpr int kControlsRight = 605;
+// The least height of a shown timeline: its ruler and a few lanes; below it the strip hides.
+constexpr int kUnderPanelMinimum = 40;
 // The trackbar's range until a recording gives it one.
 constexpr int kTrackbarDefaultMax = 100;
 
@@ -135,11 +140,19 @@ void PlaceControlsFromBottom(QWidget* dialog, int height)
     dialog->update();
 }
 
+QSize MinimumWindowSize()
+{
+    return QSize(kControlsRight + kGridMargin, kControlsHeight + kGridMinimum.height());
+}
+
 void LayOutGridArea(QWidget* dialog, QWidget* grid)
 {
     auto* layout = new QVBoxLayout(dialog);
-    // The window's size is the user's: the layout sets no minimum.
+    // The window's least size is set here, for the controls placed by hand as for the grid: the
+    // layout sets none.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
+    dialog->setMinimumSize(MinimumWindowSize());
+    grid->setMinimumSize(kGridMinimum);
     layout->setContentsMargins(kGridMargin, kGridMargin, kGridMargin, kControlsHeight - kGridMargin);
     layout->setSpacing(0);
     auto* row = new QHBoxLayout();
@@ -153,4 +166,24 @@ void LayOutPanels(QWidget* dialog, QWidget* beside, QWidget* under)
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     static_cast<QHBoxLayout*>(layout->itemAt(0)->layout())->addWidget(beside);
     layout->addWidget(under);
+    // A squeezed timeline keeps a readable height; FitPanelsBesideGrid hides it below that.
+    under->setMinimumHeight(std::max(under->minimumHeight(), kUnderPanelMinimum));
+}
+
+void FitPanelsBesideGrid(QWidget* dialog, const PanelWish& beside, const PanelWish& under)
+{
+    const QSize area(dialog->width() - 2 * kGridMargin, dialog->height() - kControlsHeight);
+    const QSize besideLeast = beside.panel->minimumSize().expandedTo(beside.panel->minimumSizeHint());
+    const bool besideFits = beside.wanted &&
+                            area.width() >= kGridMinimum.width() + kGridMargin + besideLeast.width() &&
+                            area.height() >= besideLeast.height();
+    // The row of the grid and the panel beside it, at its least; the timeline takes what is left.
+    const int rowLeast = std::max(kGridMinimum.height(), besideFits ? besideLeast.height() : 0);
+    const int underLeast = std::max(under.panel->minimumHeight(), under.panel->minimumSizeHint().height());
+    const bool underFits = under.wanted && area.height() - rowLeast >= underLeast;
+    beside.panel->setVisible(besideFits);
+    under.panel->setVisible(underFits);
+    // Shown or hidden, a panel takes or gives back its room at once.
+    dialog->layout()->invalidate();
+    dialog->layout()->activate();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <QWidget>
 #include <cstdint>
 
@@ -29,6 +30,23 @@ void SetButtonIcon(QPushButton* button, const QIcon& icon, int size);
 // Each control's tooltip, naming its keys.
 void SetControlToolTips(QWidget* dialog);
 // The grid fills what the controls leave (all but 5 pixels round it and the bottom 90); the events
-// panel goes beside it and the timeline under both, each taking its room while shown.
+// panel goes beside it and the timeline under both, each taking its room while shown. The window
+// is never smaller than MinimumWindowSize, nor the grid than kGridMinimum.
 void LayOutGridArea(QWidget* dialog, QWidget* grid);
 void LayOutPanels(QWidget* dialog, QWidget* beside, QWidget* under);
+
+// The grid's least size: at 64 cameras (8 rows) every title bar still shows.
+constexpr QSize kGridMinimum(240, 160);
+// The controls' row (605 pixels wide from the left edge, 90 high at the bottom) with 5 pixels
+// beyond it, over the grid at its least size.
+QSize MinimumWindowSize();
+
+// A panel of the window and whether the user wants it shown.
+struct PanelWish {
+    QWidget* panel;
+    bool wanted;
+};
+// Shows each wanted panel while the window has room for it with the grid at its least size, and
+// hides it otherwise: the panels give way before the grid does (the events panel when the window
+// is too narrow or too short for it, the timeline when too short), and come back with the room.
+void FitPanelsBesideGrid(QWidget* dialog, const PanelWish& beside, const PanelWish& under);

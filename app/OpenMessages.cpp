@@ -1,5 +1,11 @@
 #include "app/OpenMessages.h"
 
+std::string FailureMessage(const std::string& message, const RecordingFailure& failure)
+{
+    const std::string why = FailureText(failure);
+    return why.empty() ? message : message + "\n\n" + why;
+}
+
 std::string SetProblemsText(const std::vector<SetProblem>& problems, bool othersOpened)
 {
     std::string text = othersOpened ? "These recordings could not be opened and are left out:\n"

@@ -107,7 +107,9 @@ int32_t CKvrPlayerDlg::StartPlayback()
             m_events->Clear();
         }
         m_strPanelsMedia.clear();
-        ShowWarningMessage(this, LoadResourceString(kStringInvalidFile));
+        // The reader knows why it refused the recording: the box says so beneath its old text.
+        const RecordingFailure failure = m_session != nullptr ? m_session->Reader().Failure() : RecordingFailure{};
+        ShowWarningMessage(this, FailureMessage(LoadResourceString(kStringInvalidFile), failure));
         return -1;
     }
     {

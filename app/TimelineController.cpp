@@ -1,14 +1,18 @@
 #include "app/TimelineController.h"
 
+#include <QMenu>
+#include <QSettings>
 
 #include "app/KeyBinding.h"
 #include "app/ViewSeeker.h"
 #include "playback/PlayerSession.h"
 #include "recording/RecordingSet.h"
+#include "ui/views/CameraWindowOwner.h"
 
 namespace {
 
 constexpr char kTimelineShownKey[] = "view/timeline";
+constexpr char kFoldGapsKey[] = "view/timelineFoldGaps";
 
 }  // namespace
 
@@ -19,6 +23,17 @@ TimelineController::TimelineController(QWidget* window, QWidget* parent, ViewSee
     FitLanes(0);
     connect(strip, &TimelineStrip::seekRequested, this,
             [seeker](qint64 time, bool exact) { seeker->ToTime(time, exact); });
+    // Gaps fold unless the user turned it off: a folded gap still says how long it is.
+    strip->SetFoldGaps(QSettings().value(QString::fromLatin1(kFoldGapsKey), true).toBool());
+    connect(strip, &TimelineStrip::foldGapsChanged, this,
+            [](bool fold) { QSettings().setValue(QString::fromLatin1(kFoldGapsKey), fold); });
+    // The window's own items stay within reach on the strip's menu, as on a view's.
+    if (auto* owner = dynamic_cast<CameraWindowOwner*>(window)) {
+        connect(strip, &TimelineStrip::menuFilling, this, [owner](QMenu* menu) {
+            menu->addSeparator();
+            owner->AddWindowActions(menu);
+        });
+    }
 
     BindKeys(window, {QKeySequence(Qt::Key_T)}, [this] { SetShown(!part.Shown()); });
     BindKeys(window, {QKeySequence(Qt::Key_I), QKeySequence(Qt::Key_BracketLeft)}, [this] { MarkRangeStart(); });

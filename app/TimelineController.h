@@ -1,7 +1,7 @@
 // The window's timeline: the strip under the grid, shown or hidden and remembered between runs,
 // its summary read as a recording opens (kept over Play after Stop), its clicks and drags seeking
-// every view, its playhead following the instant shown, and the marked range's keys (I and O, or
-// [ and ]; Escape clears).
+// every view, its playhead following the instant shown, the marked range's keys (I and O, or
+// [ and ]; Escape clears), and its menu: folding long gaps (remembered too) and the window's items.
 #pragma once
 
 #include <QObject>

@@ -2,21 +2,18 @@
 
 #include <algorithm>
 #include <climits>
+#include <cerrno>
 #include <cstring>
 
 #include "Tav/TavPacketUtil.h"
+#include "recording/RecordingCheck.h"
 
 namespace {
 
-// Opens one file of the pair and takes its size; -1 when it cannot be opened or its size is
-// beyond 2^31 - 1 bytes, the largest a position of this format can reach.
-int32_t OpenAndMeasure(FileReader& file, const char* path)
+// Opens one file of the pair and takes its size; -1 with errno set when it cannot be opened.
+int64_t OpenAndMeasure(FileReader& file, const char* path)
 {
-    if (file.Open(path) != 0) {
-        return -1;
-    }
-    const int64_t size = file.Size();
-    return size >= 0 && size <= INT32_MAX ? static_cast<int32_t>(size) : -1;
+    return file.Open(path) == 0 ? file.Size() : -1;
 }
 
 }  // namespace
@@ -44,12 +41,17 @@ int32_t MediaFileMng::Open(const char* mediaPath, const char* indexPath)
     Close();
     set = RecordingSet{};
     passed.clear();
-    mediaSize = OpenAndMeasure(mediaFile, mediaPath);
-    if (mediaSize < 0) {
+    failure = RecordingFailure{};
+    mediaSize = 0;
+    indexSize = 0;
+    if (OpenPartFiles(mediaPath, indexPath) != 0) {
         return kMediaOpenFailed;
     }
-    indexSize = OpenAndMeasure(indexFile, indexPath);
-    if (indexSize <= 0 || mediaSize == 0) {
+    failure.mediaPath = mediaPath;
+    failure.indexPath = indexPath;
+    // Other bytes are refused here, not opened as channels that every read then fails on. An
+    // index not yet a record long (a recorder that has just begun) is not judged.
+    if (CheckRecordingStartOf(mediaPath, indexPath, &failure) != 0) {
         return kMediaOpenFailed;
     }
     // Records past the end of the footage are left out: reading ends where the footage does.
@@ -62,7 +64,11 @@ int32_t MediaFileMng::Open(const char* mediaPath, const char* indexPath)
     mediaPos = 0;
     lastRecord = -1;
     record = IndexRecord{};
-    return ScanIndex() < 0 ? kMediaOpenFailed : 0;
+    if (ScanIndex() < 0) {
+        NoteFailure(kFailureIndexUnread, 0);
+        return kMediaOpenFailed;
+    }
+    return 0;
 }
 
 int32_t MediaFileMng::OpenSet(const RecordingSet& recordings, bool scanChannels)
@@ -70,6 +76,7 @@ int32_t MediaFileMng::OpenSet(const RecordingSet& recordings, bool scanChannels)
     Close();
     set = recordings;
     passed.clear();
+    failure = RecordingFailure{};
     if (set.segments.empty() || set.recordCount <= 0) {
         return kMediaOpenFailed;
     }
@@ -82,6 +89,7 @@ int32_t MediaFileMng::OpenSet(const RecordingSet& recordings, bool scanChannels)
         return kMediaOpenFailed;
     }
     if (scanChannels && ScanIndex() < 0) {
+        NoteFailure(kFailureIndexUnread, 0);
         Close();
         return kMediaOpenFailed;
     }
@@ -107,9 +115,7 @@ int32_t MediaFileMng::UsePart(int32_t index)
         return 0;
     }
     const SetPart& wanted = set.parts[static_cast<size_t>(index)];
-    const int32_t mediaBytes = OpenAndMeasure(mediaFile, wanted.mediaPath.c_str());
-    const int32_t indexBytes = OpenAndMeasure(indexFile, wanted.indexPath.c_str());
-    if (mediaBytes <= 0 || indexBytes <= 0) {
+    if (OpenPartFiles(wanted.mediaPath, wanted.indexPath) != 0) {
         // Gone or emptied since the set was laid out: nothing of it can be read. The recording
         // read before stays the current one, so reading can go back to it.
         mediaFile.Close();
@@ -124,10 +130,88 @@ int32_t MediaFileMng::UsePart(int32_t index)
         spare.indexSize = 0;
         return kMediaOpenFailed;
     }
-    mediaSize = mediaBytes;
-    indexSize = indexBytes;
     part = index;
     return 0;
+}
+
+int32_t MediaFileMng::OpenPartFiles(const std::string& mediaPath, const std::string& indexPath)
+{
+    RecordingFailure refused;
+    refused.mediaPath = mediaPath;
+    refused.indexPath = indexPath;
+    // Sizes beyond 2^31 - 1 bytes are more than a position of this format reaches.
+    const int64_t mediaBytes = OpenAndMeasure(mediaFile, mediaPath.c_str());
+    refused.error = errno;
+    int64_t indexBytes = 0;
+    if (mediaBytes < 0) {
+        refused.code = refused.error == EISDIR ? kFailureMediaNotFile : kFailureMediaUnopened;
+    } else if (mediaBytes == 0 || mediaBytes > INT32_MAX) {
+        refused.code = mediaBytes == 0 ? kFailureMediaEmpty : kFailureMediaTooLarge;
+    } else {
+        indexBytes = OpenAndMeasure(indexFile, indexPath.c_str());
+        refused.error = errno;
+        if (indexBytes < 0) {
+            refused.code = refused.error == ENOENT   ? kFailureIndexMissing
+                           : refused.error == EISDIR ? kFailureIndexNotFile
+                                                     : kFailureIndexUnopened;
+        } else if (indexBytes == 0 || indexBytes > INT32_MAX) {
+            refused.code = indexBytes == 0 ? kFailureIndexEmpty : kFailureIndexTooLarge;
+        }
+    }
+    if (refused.code != kFailureNone) {
+        const bool withError = refused.code == kFailureMediaUnopened || refused.code == kFailureIndexUnopened;
+        refused.error = withError ? refused.error : 0;
+        failure = refused;
+        return kMediaOpenFailed;
+    }
+    mediaSize = static_cast<int32_t>(mediaBytes);
+    indexSize = static_cast<int32_t>(indexBytes);
+    return 0;
+}
+
+void MediaFileMng::NoteFailure(int32_t code, int32_t localRecord)
+{
+    if (part >= 0 && static_cast<size_t>(part) < set.parts.size()) {
+        failure.mediaPath = set.parts[static_cast<size_t>(part)].mediaPath;
+        failure.indexPath = set.parts[static_cast<size_t>(part)].indexPath;
+    }
+    failure.code = code;
+    failure.record = localRecord;
+    failure.offset = -1;
+    failure.mediaBytes = mediaSize;
+    failure.error = 0;
+    failure.probed = 0;
+    failure.detail = kFailureNone;
+}
+
+void MediaFileMng::NotePacketFailure(uint32_t offset, int32_t localRecord)
+{
+    const int error = errno;
+    const int64_t readAt = mediaFile.Tell();
+    const int64_t bytes = mediaFile.Size();   // now: the file may have shrunk since it was opened
+    uint8_t header[kTavHeaderSize] = {};
+    int64_t got = 0;
+    if (offset < bytes && mediaFile.Seek(offset) == 0) {
+        got = mediaFile.ReadUpTo(header, sizeof header);
+    }
+    mediaFile.Seek(readAt);
+    int32_t code = PacketProblem(offset, bytes, header, got);
+    if (code == kFailureNone) {
+        code = kFailureMediaUnread;   // the packet reads whole now: it was the read that failed
+    }
+    NoteFailure(code, localRecord);
+    failure.offset = offset;
+    failure.mediaBytes = bytes;
+    failure.error = code == kFailureMediaUnread ? error : 0;
+}
+
+int32_t MediaFileMng::LocalRecord(int32_t position) const
+{
+    const size_t at = SegmentOf(set, position, segment);
+    if (at >= set.segments.size()) {
+        return position;
+    }
+    return set.segments[at].localStart + (position - set.segments[at].globalStart);
 }
 
 int32_t MediaFileMng::EnterSegment(size_t index, bool forwards)
@@ -192,18 +276,30 @@ int32_t MediaFileMng::PartOf(int32_t position)
 int32_t MediaFileMng::SeekToRecord(int32_t position)
 {
     const size_t at = SegmentOf(set, position, segment);
-    if (position < 0 || at >= set.segments.size() || UsePart(set.segments[at].part) != 0) {
+    if (position < 0 || at >= set.segments.size()) {
+        NoteFailure(kFailureIndexUnread, position);
         return kMediaIndexFailed;
+    }
+    if (UsePart(set.segments[at].part) != 0) {
+        return kMediaIndexFailed;   // the pair that cannot be opened is noted
     }
     segment = at;
     const SetSegment& found = set.segments[at];
-    const int64_t local = found.localStart + (position - found.globalStart);
-    return indexFile.Seek(local * kIndexRecordSize) == 0 ? 0 : kMediaIndexFailed;
+    const int32_t local = found.localStart + (position - found.globalStart);
+    if (indexFile.Seek(int64_t{local} * kIndexRecordSize) != 0) {
+        NoteFailure(kFailureIndexUnread, local);
+        return kMediaIndexFailed;
+    }
+    return 0;
 }
 
 int32_t MediaFileMng::ReadRecordAt(int32_t position, IndexRecord* out)
 {
-    if (SeekToRecord(position) != 0 || indexFile.ReadUpTo(out, kIndexRecordSize) != kIndexRecordSize) {
+    if (SeekToRecord(position) != 0) {
+        return kMediaIndexFailed;
+    }
+    if (indexFile.ReadUpTo(out, kIndexRecordSize) != kIndexRecordSize) {
+        NoteFailure(kFailureIndexUnread, LocalRecord(position));
         return kMediaIndexFailed;
     }
     return 0;
@@ -213,6 +309,7 @@ int32_t MediaFileMng::ReadHeaderAt(uint32_t offset, uint8_t* header)
 {
     if (offset > static_cast<uint32_t>(INT32_MAX) || mediaFile.Seek(offset) != 0 ||
         mediaFile.Read(header, sizeof(PacketHeader)) != static_cast<int32_t>(sizeof(PacketHeader))) {
+        NotePacketFailure(offset, -1);
         return kMediaReadFailed;
     }
     return 0;
@@ -220,11 +317,17 @@ int32_t MediaFileMng::ReadHeaderAt(uint32_t offset, uint8_t* header)
 
 int32_t MediaFileMng::ReadPacketIn(int32_t partIndex, uint32_t offset, uint8_t* buffer)
 {
-    if (UsePart(partIndex) != 0 || offset > static_cast<uint32_t>(INT32_MAX) || mediaFile.Seek(offset) != 0) {
+    if (UsePart(partIndex) != 0) {
         return kMediaReadFailed;
     }
-    const int32_t length = TavReadPacketFrom(mediaFile, buffer, kMediaReadCapacity);
-    return length > 0 ? length : kMediaReadFailed;
+    const int32_t length = offset > static_cast<uint32_t>(INT32_MAX) || mediaFile.Seek(offset) != 0
+                               ? -1
+                               : TavReadPacketFrom(mediaFile, buffer, kMediaReadCapacity);
+    if (length <= 0) {
+        NotePacketFailure(offset, -1);
+        return kMediaReadFailed;
+    }
+    return length;
 }
 
 void MediaFileMng::AddChannel(int32_t channelNumber)
@@ -354,11 +457,14 @@ size_t MediaFileMng::ReadIndexRecord()
 int32_t MediaFileMng::ReadPacketAtRecord(uint8_t* buffer)
 {
     const uint32_t offset = IndexRecordOffset(record);
-    if (offset > static_cast<uint32_t>(INT32_MAX) || mediaFile.Seek(offset) != 0) {
+    const int32_t length = offset > static_cast<uint32_t>(INT32_MAX) || mediaFile.Seek(offset) != 0
+                               ? -1
+                               : TavReadPacketFrom(mediaFile, buffer, kMediaReadCapacity);
+    if (length <= 0) {
+        NotePacketFailure(offset, LocalRecord(lastRecord));
         return kMediaReadFailed;
     }
-    const int32_t length = TavReadPacketFrom(mediaFile, buffer, kMediaReadCapacity);
-    return length > 0 ? length : kMediaReadFailed;
+    return length;
 }
 
 int32_t MediaFileMng::ReadNext(uint8_t* buffer)
@@ -417,6 +523,7 @@ bool MediaFileMng::PassFailureForwards(int32_t code)
 int32_t MediaFileMng::ReadNextInSegment(uint8_t* buffer)
 {
     if (!indexFile.IsOpen()) {
+        NoteFailure(kFailureIndexUnread, -1);
         return kMediaIndexFailed;
     }
     if (mediaFile.IsOpen()) {
@@ -485,6 +592,7 @@ int32_t MediaFileMng::ReadPrevious(uint8_t* buffer)
 int32_t MediaFileMng::ReadPreviousInSegment(uint8_t* buffer)
 {
     if (!indexFile.IsOpen()) {
+        NoteFailure(kFailureIndexUnread, -1);
         return kMediaIndexFailed;
     }
     if (mediaFile.IsOpen()) {
@@ -506,10 +614,8 @@ int32_t MediaFileMng::ReadPreviousInSegment(uint8_t* buffer)
             step = -2 * kIndexRecordSize;
         }
         const int64_t recordStart = indexFile.Tell() + step;
-        if (indexFile.Seek(recordStart) != 0) {
-            return kMediaIndexFailed;
-        }
-        if (ReadIndexRecord() != static_cast<size_t>(kIndexRecordSize)) {
+        if (indexFile.Seek(recordStart) != 0 || ReadIndexRecord() != static_cast<size_t>(kIndexRecordSize)) {
+            NoteFailure(kFailureIndexUnread, static_cast<int32_t>(recordStart / kIndexRecordSize));
             return kMediaIndexFailed;
         }
         indexFile.Seek(recordStart);
@@ -528,12 +634,17 @@ int32_t MediaFileMng::ReadPreviousInSegment(uint8_t* buffer)
 int32_t MediaFileMng::ReadAt(int32_t position, uint8_t* buffer)
 {
     if (!indexFile.IsOpen() && part < 0) {
+        NoteFailure(kFailureIndexUnread, -1);
         return kMediaIndexFailed;
     }
     if (position >= RecordCount()) {
         return kMediaNoMoreData;
     }
-    if (SeekToRecord(position) != 0 || ReadIndexRecord() != static_cast<size_t>(kIndexRecordSize)) {
+    if (SeekToRecord(position) != 0) {
+        return kMediaIndexFailed;
+    }
+    if (ReadIndexRecord() != static_cast<size_t>(kIndexRecordSize)) {
+        NoteFailure(kFailureIndexUnread, LocalRecord(position));
         return kMediaIndexFailed;
     }
     recordNo = position;

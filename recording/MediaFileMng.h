@@ -10,10 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "recording/FileReader.h"
 #include "recording/IndexRecord.h"
+#include "recording/RecordingFailure.h"
 #include "recording/RecordingSet.h"
 
 // Result codes of the manager's operations. A positive result is the length of a packet read.
@@ -36,6 +38,8 @@ public:
     MediaFileMng(const MediaFileMng&) = delete;
     MediaFileMng& operator=(const MediaFileMng&) = delete;
 
+    // Opens the pair read-only, refusing files that are no recording (CheckRecordingStart) and
+    // leaving out the records past a cut. 0, or kMediaOpenFailed with Failure() saying why.
     int32_t Open(const char* mediaPath, const char* indexPath);
     // Opens a set laid out by BuildRecordingSet: its first recording now, the others as reading
     // reaches them. Its channels are the union of theirs; without `scanChannels` none are listed
@@ -88,6 +92,10 @@ public:
     };
     const std::vector<PassedFailure>& PassedFailures() const { return passed; }
 
+    // Why the last open failed, or the last read that failed did (kFailureNone after an open
+    // that succeeded, until a read fails): the file, the record and the offset, for a message.
+    const RecordingFailure& Failure() const { return failure; }
+
 private:
     // The files of a recording other than the current one, kept open for a walk back.
     struct SparePair {
@@ -120,10 +128,21 @@ private:
     // reading can go on with a later recording (moved there), false when nothing is left.
     bool PassFailureForwards(int32_t code);
     bool IsReadFailure(int32_t code) const;
+    // Opens the pair at these paths into the current readers and measures both; 0, or
+    // kMediaOpenFailed with `failure` saying why (the readers' sizes are then left as they were).
+    int32_t OpenPartFiles(const std::string& mediaPath, const std::string& indexPath);
+    // Notes why the packet at `offset` (of record `localRecord`, -1 when unknown) could not be
+    // read, from what lies there now; the media file's read position is left where it was.
+    void NotePacketFailure(uint32_t offset, int32_t localRecord);
+    // Notes a failure of the current recording's files.
+    void NoteFailure(int32_t code, int32_t localRecord);
+    // The record of the current recording's own index at set position `position`.
+    int32_t LocalRecord(int32_t position) const;
 
     RecordingSet set;
     int32_t part = -1;        // the set's recording the files above belong to
     size_t segment = 0;       // the segment being read
     SparePair spare;
     std::vector<PassedFailure> passed;
+    RecordingFailure failure;
 };

@@ -23,6 +23,7 @@
 #include "recording/IndexRecord.h"
 #include "recording/MediaFileMng.h"
 #include "recording/RecordScan.h"
+#include "recording/RecordingCheck.h"
 
 namespace {
 
@@ -30,8 +31,6 @@ namespace {
 // thousands of packets carry no date is taken as undated rather than read whole.
 constexpr int32_t kTimeWalkRecords = 4096;
 constexpr int32_t kTimeWalkBlock = 256;
-
-const std::string kLargestFile = std::to_string(INT32_MAX);
 
 bool IsRecordingName(const char* name)
 {
@@ -90,41 +89,39 @@ int OpenForReading(const std::string& path, struct stat* status)
     return fd;
 }
 
-// Opens the pair into `scan`; an empty reason, or why the pair cannot be played.
-std::string OpenPair(const SetPart& part, RecordScan* scan, struct stat* mediaStatus)
+// Opens the pair into `scan`; 0, or -1 with why it cannot be played in `failure`.
+int32_t OpenPair(const SetPart& part, RecordScan* scan, struct stat* mediaStatus, RecordingFailure* failure)
 {
+    failure->mediaPath = part.mediaPath;
+    failure->indexPath = part.indexPath;
     scan->media = OpenForReading(part.mediaPath, mediaStatus);
     if (scan->media < 0) {
-        return "the media file cannot be opened: " + ErrorText(errno);
+        failure->code = kFailureMediaUnopened;
+        failure->error = errno;
+        return -1;
     }
-    if (!S_ISREG(mediaStatus->st_mode)) {
-        return "the media file is not a regular file";
-    }
-    if (mediaStatus->st_size == 0) {
-        return "the media file is empty";
-    }
-    if (mediaStatus->st_size > INT32_MAX) {
-        return "the media file is larger than " + kLargestFile + " bytes";
+    failure->code = !S_ISREG(mediaStatus->st_mode)   ? kFailureMediaNotFile
+                    : mediaStatus->st_size == 0       ? kFailureMediaEmpty
+                    : mediaStatus->st_size > INT32_MAX ? kFailureMediaTooLarge
+                                                       : kFailureNone;
+    if (failure->code != kFailureNone) {
+        return -1;
     }
     struct stat indexStatus {};
     scan->index = OpenForReading(part.indexPath, &indexStatus);
     if (scan->index < 0) {
-        const int error = errno;
-        return error == ENOENT ? "its index " + part.indexPath + " is missing"
-                               : "its index " + part.indexPath + " cannot be read: " + ErrorText(error);
-    }
-    if (!S_ISREG(indexStatus.st_mode)) {
-        return "its index " + part.indexPath + " is not a regular file";
-    }
-    if (indexStatus.st_size > INT32_MAX) {
-        return "its index is larger than " + kLargestFile + " bytes";
+        failure->error = errno;
+        failure->code = failure->error == ENOENT ? kFailureIndexMissing : kFailureIndexUnopened;
+        return -1;
     }
     scan->indexBytes = indexStatus.st_size;
-    scan->recordCount = static_cast<int32_t>(scan->indexBytes / kIndexRecordSize);
-    if (scan->recordCount == 0) {
-        return "its index holds no whole record";
-    }
-    return {};
+    scan->recordCount = static_cast<int32_t>(std::min<int64_t>(scan->indexBytes, INT32_MAX) / kIndexRecordSize);
+    failure->code = !S_ISREG(indexStatus.st_mode)   ? kFailureIndexNotFile
+                    : indexStatus.st_size > INT32_MAX ? kFailureIndexTooLarge
+                    : indexStatus.st_size == 0        ? kFailureIndexEmpty
+                    : scan->recordCount == 0          ? kFailureIndexNoRecord
+                                                      : kFailureNone;
+    return failure->code == kFailureNone ? 0 : -1;
 }
 
 int64_t RecordTime(RecordScan& scan, const IndexRecord& record)
@@ -424,9 +421,9 @@ int32_t BuildRecordingSet(const std::vector<std::string>& mediaPaths, const std:
         candidate.part.indexPath = IndexPathFor(mediaPaths[i]);
         RecordScan scan;
         struct stat mediaStatus {};
-        const std::string reason = OpenPair(candidate.part, &scan, &mediaStatus);
-        if (!reason.empty()) {
-            set->problems.push_back(SetProblem{mediaPaths[i], reason});
+        RecordingFailure failure;
+        if (OpenPair(candidate.part, &scan, &mediaStatus, &failure) != 0) {
+            set->problems.push_back(SetProblem{mediaPaths[i], FailureReason(failure)});
             continue;
         }
         const auto identity = std::make_pair(mediaStatus.st_dev, mediaStatus.st_ino);
@@ -435,6 +432,10 @@ int32_t BuildRecordingSet(const std::vector<std::string>& mediaPaths, const std:
         }
         if (total + scan.recordCount > INT32_MAX) {
             set->problems.push_back(SetProblem{mediaPaths[i], "too many records for one set"});
+            continue;
+        }
+        if (CheckRecordingStart(scan.media, mediaStatus.st_size, scan.index, scan.recordCount, &failure) != 0) {
+            set->problems.push_back(SetProblem{mediaPaths[i], FailureReason(failure)});
             continue;
         }
         RecordingCut& cut = candidate.part.cut;

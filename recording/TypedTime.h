@@ -16,3 +16,7 @@ int32_t ParseTypedTime(const char* text, int64_t shownDay, int64_t* hundredths);
 constexpr const char* kTypedTimeForms =
     "Type a date and time as the captions show it (Mar 05,2010 14:07:40.000), as 2010-03-05 14:07:40, or a "
     "time of day (14:07:40) on the day shown.";
+// The forms with a date, for where no day is shown (kvrtool's command line).
+constexpr const char* kDatedTimeForms =
+    "a date and time as the captions show it (Mar 05,2010 14:07:40.000), as 2010-03-05 14:07:40 or as "
+    "2010-03-05T14:07:40.250Z, the fraction of a second optional";

@@ -12,7 +12,7 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
-  targets=(packet media_file record_scan video_jpeg video_mpeg4 video_h264 audio_g711 audio_g723 audio_ima
+  targets=(packet media_file record_scan recording_check video_jpeg video_mpeg4 video_h264 audio_g711 audio_g723 audio_ima
     event_composer tool_arguments)
 fi
 
@@ -36,7 +36,7 @@ run_target() {
     video_*) options+=(-detect_leaks=0 -max_len=16384) ;;
     # Each byte is a few samples of decoding: short inputs keep the search quick.
     audio_g723) options+=(-max_len=1200) ;;
-    packet | media_file | record_scan) options+=(-max_len=16384) ;;
+    packet | media_file | record_scan | recording_check) options+=(-max_len=16384) ;;
     # The commands complain on standard error by design.
     tool_arguments) options+=(-close_fd_mask=3) ;;
   esac

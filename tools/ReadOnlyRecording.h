@@ -13,7 +13,9 @@ public:
     ReadOnlyRecording(const ReadOnlyRecording&) = delete;
     ReadOnlyRecording& operator=(const ReadOnlyRecording&) = delete;
 
-    // Opens the pair as OpenRecordingForTool does, with its one-line reason on failure. 0, or -1.
+    // Opens the pair read-only. On failure one line on standard error: for a file that cannot be
+    // opened or is empty, what OpenRecordingForTool says; for files that are no recording, or
+    // whose footage cannot be found, the reader's reason ("not a recording: ..."). 0, or -1.
     int32_t Open(const std::string& mediaPath);
 
     MediaFileMng manager;

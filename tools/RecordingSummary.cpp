@@ -1,5 +1,7 @@
 #include "tools/RecordingSummary.h"
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdio>
 
@@ -7,6 +9,7 @@
 #include "recording/IndexRecord.h"
 #include "recording/MediaFileMng.h"
 #include "recording/RecordScan.h"
+#include "recording/RecordingCheck.h"
 #include "recording/RecordingSet.h"
 
 namespace {
@@ -20,6 +23,12 @@ std::string DateOf(const uint8_t* header)
              header[offsetof(PacketHeader, minute)], header[offsetof(PacketHeader, second)],
              header[offsetof(PacketHeader, hundredths)]);
     return text;
+}
+
+// Why the packet of a record cannot be read, from its header as the scan found it.
+int32_t ProblemOf(const uint8_t* header, int64_t offset, int64_t mediaBytes)
+{
+    return PacketProblem(offset, mediaBytes, header, header != nullptr ? kTavHeaderSize : 0);
 }
 
 }  // namespace
@@ -72,8 +81,14 @@ int32_t SummarizeRecording(const MediaFileMng& manager, const std::string& media
     scan.recordCount = static_cast<int32_t>(summary->records);
     std::map<int32_t, bool> seen;
     int32_t read = 0;
-    VisitIndexRecords(scan, nullptr, [&](const IndexRecord& record, int32_t) {
+    const int32_t played = manager.RecordCount();
+    VisitIndexRecords(scan, nullptr, [&](const IndexRecord& record, int32_t position) {
         ++summary->kinds[record.kind];
+        const int64_t offset = IndexRecordOffset(record);
+        const uint8_t* header = ScanPacketAt(scan, IndexRecordOffset(record), false);
+        if (position < played) {
+            CountPacketDamage(&summary->damage, ProblemOf(header, offset, summary->mediaSize), position, offset);
+        }
         const auto slot = slotOf.find(IndexRecordChannelNumber(record));
         if (slot == slotOf.end()) {
             return;   // a channel beyond the manager's table
@@ -89,7 +104,6 @@ int32_t SummarizeRecording(const MediaFileMng& manager, const std::string& media
         } else if (IndexKindIsAudio(record.kind)) {
             ++channel.audioRecords;
         }
-        const uint8_t* header = ScanPacketAt(scan, IndexRecordOffset(record), false);
         if (header == nullptr) {
             ++summary->unreadablePackets;
             return;
@@ -104,18 +118,36 @@ int32_t SummarizeRecording(const MediaFileMng& manager, const std::string& media
     return read == scan.recordCount ? 0 : -1;
 }
 
-int32_t SummarizeSet(const RecordingSet& set, SetSummary* summary)
+int32_t SummarizeSet(const RecordingSet& set, SetSummary* summary, int32_t from, int32_t to)
 {
     *summary = SetSummary{};
     summary->partRecords.assign(set.parts.size(), 0);
+    summary->partDamage.assign(set.parts.size(), {});
+    summary->partMediaBytes.assign(set.parts.size(), -1);
     for (const SetSegment& segment : set.segments) {
         summary->partRecords[static_cast<size_t>(segment.part)] += segment.count;
     }
     std::map<int32_t, SetChannel> channels;
     int32_t read = 0;
-    VisitSetRecords(set, nullptr, [&channels](const IndexRecord& record, int32_t, RecordScan&) {
+    size_t segment = 0;
+    VisitSetRecords(set, nullptr, [&](const IndexRecord& record, int32_t position, RecordScan& scan) {
         const int32_t number = IndexRecordChannelNumber(record);
         channels.emplace(number, SetChannel{number, IndexRecordUnit(record), IndexRecordChannel(record)});
+        segment = SegmentOf(set, position, segment);
+        if (segment >= set.segments.size() || position < from || position > to) {
+            return;
+        }
+        const SetSegment& holding = set.segments[segment];
+        const auto part = static_cast<size_t>(holding.part);
+        int64_t& mediaBytes = summary->partMediaBytes[part];
+        if (mediaBytes < 0) {
+            struct stat status {};
+            mediaBytes = fstat(scan.media, &status) == 0 ? status.st_size : 0;
+        }
+        const int64_t offset = IndexRecordOffset(record);
+        const uint8_t* header = ScanPacketAt(scan, IndexRecordOffset(record), false);
+        CountPacketDamage(&summary->partDamage[part], ProblemOf(header, offset, mediaBytes),
+                          holding.localStart + (position - holding.globalStart), offset);
     }, &read);
     for (const auto& entry : channels) {
         summary->channels.push_back(entry.second);

@@ -2,11 +2,14 @@
 // dates, and how many records of each index kind it holds.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "tools/DamageWarnings.h"
 
 class MediaFileMng;
 struct RecordingSet;
@@ -27,6 +30,8 @@ struct RecordingSummary {
     int64_t mediaSize = 0;
     int64_t indexSize = 0;
     int64_t unreadablePackets = 0;   // records whose packet header cannot be read
+    // Of the records that play (those before a cut), the ones whose packet cannot be read, by cause.
+    std::vector<PacketDamage> damage;
     std::vector<ChannelSummary> channels;   // ascending channel number
     std::map<int32_t, int64_t> kinds;       // index kind to record count
 };
@@ -51,7 +56,12 @@ struct SetChannel {
 struct SetSummary {
     std::vector<SetChannel> channels;   // every channel of a record of the set, ascending number
     std::vector<int32_t> partRecords;   // per recording, its records the set holds
+    // Per recording, the records the set holds whose packet cannot be read, by cause.
+    std::vector<std::vector<PacketDamage>> partDamage;
+    std::vector<int64_t> partMediaBytes;
 };
 
-// Walks the index of every recording of the set. 0, or -1 when none can be read again.
-int32_t SummarizeSet(const RecordingSet& set, SetSummary* summary);
+// Walks the index of every recording of the set and the packet header of each record it holds;
+// damage is counted at the set's positions `from` to `to` alone. 0, or -1 when none can be read
+// again.
+int32_t SummarizeSet(const RecordingSet& set, SetSummary* summary, int32_t from = 0, int32_t to = INT32_MAX);

@@ -154,7 +154,7 @@ TEST_F(EventsTest, ThePanelListsFiltersAndGoesToAnEvent)
     EXPECT_EQ(model->data(model->index(0, EventListModel::kTextColumn)).toString(),
               QStringLiteral("ALARM Input 2 00:00:02 Door contact"));
     EXPECT_EQ(model->data(model->index(2, EventListModel::kCameraColumn), Qt::ToolTipRole).toString(),
-              QStringLiteral("Camera 2 (unit 0, channel 2)"));
+              QStringLiteral("Camera 2 (unit 0 channel 2)"));
 
     panel->filterText->setText(QStringLiteral("DOOR"));
     ASSERT_EQ(model->rowCount(), 1);

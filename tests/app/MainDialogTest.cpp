@@ -1,5 +1,5 @@
-// The main dialog: start-up with and without a recording, the layout, position reports, read
-// failures, the about box and every way of closing it.
+// The main dialog: start-up with and without a recording, the layout and its least size, the
+// title, position reports, read failures, the about box and every way of closing it.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,13 +8,19 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <random>
+#include <sys/stat.h>
 
+#include "app/DialogControls.h"
 #include "app/DialogFont.h"
+#include "app/EventsController.h"
+#include "app/ShortcutsWindow.h"
 #include "app/TimelineController.h"
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
 #include "resources/ResourceIds.h"
 #include "tests/app/PlayerFixture.h"
+#include "tests/support/FileBytes.h"
 #include "ui/timeline/TimelineStrip.h"
 #include "ui/views/CCamera.h"
 
@@ -26,6 +32,64 @@ QWidget* ControlById(CKvrPlayerDlg* dlg, int32_t id)
 }
 
 using MainDialogTest = PlayerTest;
+
+// Each of `shown` lies inside the window, clear of every other, and the grid keeps at least its
+// least size.
+void ExpectInsideAndApart(CKvrPlayerDlg* dlg, const std::vector<QWidget*>& shown)
+{
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const QRect place = shown[i]->geometry();
+        const std::string name = shown[i]->metaObject()->className() + (" " + shown[i]->objectName().toStdString());
+        EXPECT_FALSE(place.isEmpty()) << name;
+        EXPECT_TRUE(dlg->rect().contains(place)) << name;
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            EXPECT_FALSE(place.intersects(shown[j]->geometry()))
+                << name << " and " << shown[j]->metaObject()->className() << " "
+                << shown[j]->objectName().toStdString();
+        }
+    }
+    EXPECT_GE(dlg->m_wndCameraWindow.width(), kGridMinimum.width());
+    EXPECT_GE(dlg->m_wndCameraWindow.height(), kGridMinimum.height());
+}
+
+// Every part of the window a person sees: the controls, the grid and the panels shown.
+void ExpectEverythingReachable(CKvrPlayerDlg* dlg)
+{
+    std::vector<QWidget*> shown;
+    for (QWidget* child : dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow() && child->isVisible()) {
+            shown.push_back(child);
+        }
+    }
+    ASSERT_GE(shown.size(), 14u);   // the 13 controls and the grid at least
+    ExpectInsideAndApart(dlg, shown);
+}
+
+// The grid and the panels shown, and the band of the controls under them (the controls keep their
+// template places until the window is first resized).
+void ExpectGridAndPanelsLaidOut(CKvrPlayerDlg* dlg)
+{
+    QWidget controlsBand;
+    controlsBand.setGeometry(0, dlg->height() - 85, dlg->width(), 85);
+    std::vector<QWidget*> shown{&dlg->m_wndCameraWindow, &controlsBand};
+    QWidget* const panels[] = {dlg->m_events->Panel(), dlg->m_timeline->Strip()};
+    for (QWidget* panel : panels) {
+        if (panel->isVisible()) {
+            shown.push_back(panel);
+        }
+    }
+    ExpectInsideAndApart(dlg, shown);
+}
+
+std::vector<uint8_t> RandomBytes(size_t count)
+{
+    std::mt19937 generator(38);
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t& byte : bytes) {
+        byte = static_cast<uint8_t>(generator());
+    }
+    return bytes;
+}
 
 TEST_F(MainDialogTest, StartsWithoutArgumentsWithFourEmptyViews)
 {
@@ -102,17 +166,20 @@ const Placement kPixelTable[] = {
 TEST_F(MainDialogTest, ResizeMovesEveryControlByThePixelTable)
 {
     Start();
-    // A roomy size, then one that leaves the grid no area: the controls keep their offsets
-    // from the bottom edge either way, and the grid gives the timeline its height.
-    for (const QSize size : {QSize(900, 700), QSize(640, 60)}) {
-        dlg->resize(size);
+    // A roomy size, then one below the least height, which the window does not go under: the
+    // controls keep their offsets from the bottom edge either way. With room the grid gives the
+    // timeline its height; at the least height the timeline gives way.
+    for (const QSize asked : {QSize(900, 700), QSize(640, 60)}) {
+        const QSize size = asked.expandedTo(MinimumWindowSize());
+        dlg->resize(asked);
         QWidget* open = ControlById(dlg.get(), IDC_BUTTON_OPEN);
-        ASSERT_TRUE(WaitUntil([&] { return dlg->size() == size && open->x() == 570; }))
+        ASSERT_TRUE(WaitUntil([&] { return dlg->size() == size && open->y() == size.height() - 45; }))
             << size.width() << "x" << size.height();
         const int H = size.height();
-        const int timeline = TimelineStrip::PreferredHeight(dlg->m_wndCameraWindow.viewCount.load());
-        EXPECT_EQ(dlg->m_wndCameraWindow.geometry(),
-                  QRect(5, 5, size.width() - 10, std::max(0, H - 90 - timeline)));
+        const bool roomy = H > MinimumWindowSize().height();
+        EXPECT_EQ(dlg->m_timeline->Strip()->isVisible(), roomy);
+        const int timeline = roomy ? TimelineStrip::PreferredHeight(dlg->m_wndCameraWindow.viewCount.load()) : 0;
+        EXPECT_EQ(dlg->m_wndCameraWindow.geometry(), QRect(5, 5, size.width() - 10, H - 90 - timeline));
         for (const Placement& placement : kPixelTable) {
             QWidget* widget = ControlById(dlg.get(), placement.id);
             EXPECT_EQ(widget->pos(), QPoint(placement.x, H - placement.fromBottom)) << placement.id;
@@ -150,7 +217,8 @@ TEST_F(MainDialogTest, QuotedCommandLinePathIsAnInvalidFile)
 {
     const PlayerRecording recording = WritePlayerRecording(dir, "rec", {});
     Start("\"" + recording.media + "\"");
-    EXPECT_EQ(responder.warnings, std::vector<std::string>{"Invaild File"});
+    ASSERT_EQ(responder.warnings.size(), 1u);
+    EXPECT_EQ(responder.warnings[0].rfind("Invaild File", 0), 0u) << responder.warnings[0];
     EXPECT_EQ(dlg->m_wndCameraWindow.viewCount.load(), 0);
     EXPECT_EQ(dlg->m_bOpened, 0);
     EXPECT_EQ(Status(), kThreadStopped);
@@ -163,7 +231,7 @@ TEST_F(MainDialogTest, ReadFailureInTheMiddleShowsItsMessageOnce)
         WritePlayerRecording(dir, "bad", {.channels = 1, .frames = 8, .gapMs = 20, .badRecordAt = 4});
     Start(recording.media);
     ASSERT_TRUE(WaitUntil([&] { return !responder.warnings.empty(); }));
-    EXPECT_EQ(responder.warnings, std::vector<std::string>{"Fail to read media file"});
+    EXPECT_EQ(responder.warnings[0].rfind("Fail to read media file", 0), 0u) << responder.warnings[0];
     EXPECT_EQ(dlg->m_bOpened, 0);
     EXPECT_EQ(Status(), kThreadStopped);
     EXPECT_EQ(Caption(0), recording.captions[3]);
@@ -171,7 +239,7 @@ TEST_F(MainDialogTest, ReadFailureInTheMiddleShowsItsMessageOnce)
     EXPECT_EQ(responder.warnings.size(), 1u);
 }
 
-TEST_F(MainDialogTest, AboutBoxOpensFromF1AndTheContextMenu)
+TEST_F(MainDialogTest, AboutBoxAndShortcutsOpenFromTheContextMenus)
 {
     Start();
     QString title;
@@ -183,24 +251,136 @@ TEST_F(MainDialogTest, AboutBoxOpensFromF1AndTheContextMenu)
             }
         }
     };
-    QTimer::singleShot(0, closeAbout);
-    QTest::keyClick(dlg.get(), Qt::Key_F1);
-    EXPECT_EQ(title, "About KvrPlayer");
-
-    title.clear();
-    // The context menu offers the about item; choosing it opens the same box.
-    QTimer::singleShot(0, [&] {
-        QWidget* menu = QApplication::activePopupWidget();
-        ASSERT_NE(menu, nullptr);
-        QTimer::singleShot(0, closeAbout);
-        QTest::keyClick(menu, Qt::Key_A);   // the item's mnemonic
-    });
-    // A right click on a camera view gives the view's menu, which offers the about item too.
+    // The window's menu and a camera view's (a right click on a view) both offer the about item
+    // and, beside it, the keyboard shortcuts.
     const QPoint inside = View(0)->rect().center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, inside, View(0)->mapToGlobal(inside));
-    QApplication::sendEvent(View(0), &event);
-    EXPECT_EQ(title, "About KvrPlayer");
+    for (QWidget* target : {static_cast<QWidget*>(dlg.get()), static_cast<QWidget*>(View(0))}) {
+        const QPoint at = target == dlg.get() ? QPoint(5, 5) : inside;
+        for (const Qt::Key mnemonic : {Qt::Key_A, Qt::Key_K}) {
+            title.clear();
+            QStringList items;
+            QTimer::singleShot(0, [&] {
+                QWidget* menu = QApplication::activePopupWidget();
+                ASSERT_NE(menu, nullptr);
+                for (QAction* action : menu->actions()) {
+                    items.append(action->text());
+                }
+                QTimer::singleShot(0, closeAbout);
+                QTest::keyClick(menu, mnemonic);
+            });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+            QApplication::sendEvent(target, &event);
+            ASSERT_GE(items.size(), 2);
+            EXPECT_TRUE(items[items.size() - 2].startsWith(QStringLiteral("&Keyboard shortcuts\tF1")));
+            EXPECT_EQ(items.last(), "&About KvrPlayer...");
+            auto* shortcuts = dlg->findChild<ShortcutsWindow*>();
+            if (mnemonic == Qt::Key_A) {
+                EXPECT_EQ(title, "About KvrPlayer");
+            } else {
+                ASSERT_NE(shortcuts, nullptr);
+                EXPECT_TRUE(shortcuts->isVisible());
+                shortcuts->close();
+            }
+        }
+    }
     EXPECT_TRUE(dlg->isVisible());
+}
+
+TEST_F(MainDialogTest, TitleNamesWhatPlays)
+{
+    Start();
+    EXPECT_EQ(dlg->windowTitle(), "KVR Player");
+
+    const PlayerRecording lone = WritePlayerRecording(dir, "lone", {.channels = 1, .frames = 20, .gapMs = 40});
+    dlg->OpenRecording(lone.media);
+    EXPECT_TRUE(WaitUntil([&] { return dlg->windowTitle() == "KVR Player - lone.kvr"; }))
+        << dlg->windowTitle().toStdString();
+
+    // A set names its folder and size, and the recording playing, which changes as play moves on
+    // from one recording into the next.
+    const std::string folder = dir.File("footage");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    WritePlayerRecording(dir, "footage/a", {.channels = 1, .frames = 10, .gapMs = 40});
+    WritePlayerRecording(dir, "footage/b", {.channels = 1, .frames = 10, .gapMs = 40, .startMs = 400});
+    dlg->OpenRecordings({folder});
+    EXPECT_TRUE(WaitUntil([&] { return dlg->windowTitle() == "KVR Player - footage (2 recordings) - a.kvr"; }))
+        << dlg->windowTitle().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return dlg->windowTitle() == "KVR Player - footage (2 recordings) - b.kvr"; }))
+        << dlg->windowTitle().toStdString();
+    // Played to its end, it still names the last.
+    ASSERT_TRUE(WaitUntil([&] { return dlg->Session()->State().position >= 20; }));
+    QTest::qWait(100);
+    EXPECT_EQ(dlg->windowTitle(), "KVR Player - footage (2 recordings) - b.kvr");
+
+    // What cannot be opened leaves nothing open, and says so.
+    dlg->OpenRecording(dir.File("missing.kvr"));
+    EXPECT_EQ(dlg->windowTitle(), "KVR Player");
+    QTest::qWait(100);
+    EXPECT_EQ(dlg->windowTitle(), "KVR Player");
+}
+
+TEST_F(MainDialogTest, TheLeastSizeKeepsEveryControlAndTheGridWithThePanelsGivingWay)
+{
+    Start();
+    const QSize least = MinimumWindowSize();
+    dlg->resize(1, 1);
+    ASSERT_TRUE(WaitUntil([&] { return dlg->size() == least; }));
+    EXPECT_EQ(dlg->minimumSize(), least);
+
+    struct Wish {
+        bool events;
+        bool timeline;
+    };
+    const QSize sizes[] = {least, QSize(least.width(), 300), QSize(640, 420), QSize(900, 700)};
+    for (const Wish wish : {Wish{true, true}, Wish{true, false}, Wish{false, true}}) {
+        dlg->m_events->SetShown(wish.events);
+        dlg->m_timeline->SetShown(wish.timeline);
+        for (const QSize size : sizes) {
+            SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " events " +
+                         std::to_string(wish.events) + " timeline " + std::to_string(wish.timeline));
+            dlg->resize(size);
+            ASSERT_TRUE(WaitUntil([&] { return dlg->size() == size; }));
+            QCoreApplication::processEvents();
+            ExpectEverythingReachable(dlg.get());
+            // With room the panels are back; at the least size neither is left.
+            const bool roomy = size == QSize(900, 700);
+            if (roomy || size == least) {
+                EXPECT_EQ(dlg->m_events->Panel()->isVisible(), roomy && wish.events);
+                EXPECT_EQ(dlg->m_timeline->Strip()->isVisible(), roomy && wish.timeline);
+            }
+        }
+        // Given way for want of room, a panel is still wanted.
+        EXPECT_EQ(dlg->m_events->Shown(), wish.events);
+        EXPECT_EQ(dlg->m_timeline->Shown(), wish.timeline);
+    }
+    dlg->m_events->SetShown(false);
+    dlg->m_timeline->SetShown(true);
+}
+
+TEST_F(MainDialogTest, AFileOfRandomBytesLeavesTheWindowLaidOut)
+{
+    const std::string media = dir.File("noise.kvr");
+    ASSERT_TRUE(WriteFileBytes(media, RandomBytes(20000)));
+    ASSERT_TRUE(WriteFileBytes(dir.File("noise.idx"), RandomBytes(4000)));
+    // Opened from the window, with the events panel shown beside the grid.
+    Start();
+    dlg->m_events->SetShown(true);
+    dlg->OpenRecording(media);
+    ASSERT_TRUE(WaitUntil([&] { return !responder.warnings.empty() && dlg->m_bOpened == 0; }));
+    QCoreApplication::processEvents();
+    ExpectGridAndPanelsLaidOut(dlg.get());
+    EXPECT_TRUE(dlg->m_events->Panel()->isVisible());
+    EXPECT_GT(dlg->m_events->Panel()->x(), dlg->m_wndCameraWindow.geometry().right());
+
+    // From the command line, its message shown before the window is.
+    dlg.reset();
+    responder.warnings.clear();
+    Start(media);
+    ASSERT_TRUE(WaitUntil([&] { return !responder.warnings.empty() && dlg->m_bOpened == 0; }));
+    QCoreApplication::processEvents();
+    ExpectGridAndPanelsLaidOut(dlg.get());
+    EXPECT_TRUE(dlg->m_events->Panel()->isVisible());
+    dlg->m_events->SetShown(false);
 }
 
 enum class OpenState { kPlaying, kPaused, kNothingOpen };

@@ -7,7 +7,9 @@
 #include <QHelpEvent>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -17,7 +19,10 @@
 #include <string>
 
 #include "app/GoToTimeDialog.h"
+#include "app/KeyBinding.h"
+#include "app/KeyMeanings.h"
 #include "app/PositionSliderTip.h"
+#include "app/ShortcutsWindow.h"
 #include "playback/DecodePool.h"
 #include "playback/PlaybackEngine.h"
 #include "playback/QelSmartControlThread.h"
@@ -348,6 +353,51 @@ TEST_F(NavigationTest, EveryKeyReachesItsCommand)
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(Status(), kThreadStopped);
+}
+
+TEST_F(NavigationTest, F1AndQuestionMarkListEveryKeyTheWindowHas)
+{
+    Start();
+    Activate();
+    // A key bound after the others, as a new command's would be, is listed without more ado.
+    const QKeySequence added(Qt::CTRL | Qt::SHIFT | Qt::Key_F12);
+    BindKeys(dlg.get(), {added}, [] {});
+    const std::vector<std::vector<QKeySequence>> table = BoundKeys(dlg.get());
+    for (const Qt::Key key : {Qt::Key_F1, Qt::Key_Question}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        QTest::keyClick(dlg.get(), key);
+        auto* shortcuts = dlg->findChild<ShortcutsWindow*>();
+        ASSERT_NE(shortcuts, nullptr);
+        EXPECT_TRUE(shortcuts->isVisible());
+        QTableWidget* rows = shortcuts->Table();
+        ASSERT_EQ(rows->rowCount(), static_cast<int>(table.size()));
+        QStringList listed;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QString keys = rows->item(row, 0)->text();
+            const QStringList each = keys.split(QStringLiteral("  or  "));
+            listed += each;
+            // Every key says what it does, the same as the others of its row; only the one added
+            // here has no words yet.
+            const QString meaning = rows->item(row, 1)->text();
+            for (const QKeySequence& key : table[static_cast<size_t>(row)]) {
+                EXPECT_TRUE(each.contains(key.toString(QKeySequence::NativeText))) << keys.toStdString();
+                EXPECT_EQ(meaning, QString::fromLatin1(KeyMeaning(key))) << keys.toStdString();
+            }
+            EXPECT_EQ(meaning.isEmpty(), table[static_cast<size_t>(row)].front() == added) << keys.toStdString();
+        }
+        // Every key the window answers is in its table: each one bound, by the dialog as by the
+        // timeline's and the events' controllers, and those its own key handler takes.
+        std::vector<QKeySequence> answered{QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Escape)};
+        for (const QShortcut* shortcut : dlg->findChildren<QShortcut*>()) {
+            answered.push_back(shortcut->key());
+        }
+        EXPECT_GT(answered.size(), 30u);
+        for (const QKeySequence& key : answered) {
+            const QString text = key.toString(QKeySequence::NativeText);
+            EXPECT_TRUE(listed.contains(text)) << text.toStdString();
+        }
+        shortcuts->close();
+    }
 }
 
 TEST_F(NavigationTest, EveryButtonNamesItsCommandAndKey)

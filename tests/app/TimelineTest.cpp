@@ -1,13 +1,16 @@
 // The timeline in the main dialog: its summary of a recording the tests write, its seeks of every
 // view, its place between the grid and the controls (shown, hidden, remembered), the marked
-// range's keys and what the range prefills, and a recording with damaged times.
+// range's keys and what the range prefills, a recording with damaged times, and a set of
+// recordings hours apart with the gap between them folded.
 #include <QApplication>
 #include <QMenu>
 #include <QSlider>
 #include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "app/GoToTimeDialog.h"
@@ -80,6 +83,16 @@ std::vector<FootageRun> WrittenRuns(const MixedRecording& mixed, int32_t channel
         }
     }
     return runs;
+}
+
+QAction* ActionNamed(QMenu& menu, const QString& prefix)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->text().startsWith(prefix)) {
+            return action;
+        }
+    }
+    return nullptr;
 }
 
 bool SameRuns(const std::vector<FootageRun>& a, const std::vector<FootageRun>& b)
@@ -256,4 +269,52 @@ TEST_F(TimelineTest, DamagedTimesLeaveHolesAndTheStripStillDraws)
     EXPECT_FALSE(picture.isNull());
     ASSERT_TRUE(ClickStrip(Strip()->width() / 2));
     EXPECT_GE(Strip()->Playhead(), summary.first);
+}
+
+// Two recordings of four cameras two hours apart, opened as a folder: the strip folds the gap
+// between them, so a click just before the break shows the first recording's last pictures and
+// one just after it the second's first. The strip's menu turns folding off beside the window's
+// own items, the strip turns linear, and the choice outlives the window.
+TEST_F(TimelineTest, ASetHoursApartFoldsTheGapBetweenItsRecordings)
+{
+    const std::string folder = dir.File("day");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const PlayerRecording earlier = WritePlayerRecording(dir, "day/a", {.channels = 4, .frames = 50});
+    const PlayerRecording later =
+        WritePlayerRecording(dir, "day/b", {.channels = 4, .frames = 50, .startMs = 2 * 3600 * 1000});
+    const size_t lastOfCamera1 = 49 * 4;   // records go frame by frame, cameras in order
+    Start();
+    dlg->OpenRecordings({folder});
+    ASSERT_TRUE(SummaryReady());
+    ASSERT_EQ(Strip()->scale.folds.size(), 1u);
+    const TimelineFold gap = Strip()->scale.folds[0];
+    EXPECT_EQ(gap.first, CaptionWallClock(earlier.captions[earlier.captions.size() - 1].c_str()));
+    EXPECT_EQ(gap.last, CaptionWallClock(later.captions[0].c_str()));
+    ASSERT_TRUE(TimelineFoldClosed(Strip()->scale, gap));
+
+    const int before = static_cast<int>(std::floor(TimelinePixelOf(Strip()->scale, gap.first))) - 1;
+    const int after = static_cast<int>(std::ceil(TimelinePixelOf(Strip()->scale, gap.last))) + 1;
+    ASSERT_TRUE(ClickStrip(before));
+    const int64_t frame = (Strip()->Playhead() - CaptionWallClock(earlier.captions[0].c_str())) / 4;   // 40 ms apart
+    ASSERT_GE(frame, 45);
+    EXPECT_EQ(Caption(0), earlier.captions[static_cast<size_t>(frame) * 4]);
+    ASSERT_TRUE(ClickStrip(after));
+    EXPECT_EQ(Caption(0), later.captions[0]);
+    EXPECT_EQ(Caption(3), later.captions[3]);
+
+    QMenu menu;
+    Strip()->FillContextMenu(&menu);
+    QAction* fold = ActionNamed(menu, QStringLiteral("Fold gaps"));
+    ASSERT_NE(fold, nullptr);
+    EXPECT_NE(ActionNamed(menu, QStringLiteral("Show timeline")), nullptr);
+    fold->trigger();
+    EXPECT_TRUE(Strip()->scale.folds.empty());
+    // Linear, the same pixel now stands in the gap: the first recording's last pictures.
+    ASSERT_TRUE(ClickStrip(after));
+    EXPECT_LT(Strip()->Playhead(), gap.last);
+    EXPECT_EQ(Caption(0), earlier.captions[lastOfCamera1]);
+
+    dlg.reset();
+    Start();
+    EXPECT_FALSE(Strip()->FoldsGaps());
 }

@@ -268,7 +268,8 @@ TEST_F(TransportCommandTest, FailingOpenKeepsOpenedUntilStop)
     StartPlaying(recording.media);
     responder.answer = dir.File("missing.kvr");
     Click(dlg->m_btnOpen);
-    EXPECT_EQ(responder.warnings, std::vector<std::string>{"Invaild File"});
+    EXPECT_EQ(responder.warnings, std::vector<std::string>{
+                                      "Invaild File\n\nmissing.kvr: the media file cannot be opened: No such file or directory"});
     EXPECT_EQ(dlg->m_bOpened, 1);
     EXPECT_EQ(Status(), kThreadStopped);
     EXPECT_FALSE(FileIsOpen(recording.media));

@@ -38,7 +38,8 @@ shot() { import -window "$window" "$work/$1.png" || fail "screenshot $1"; }
 changed() {
   compare -metric AE "$work/$1.png" "$work/$2.png" -crop 790x440+5+5 null: 2>&1 | cut -d. -f1
 }
-grid_colours() { convert "$work/$1.png" -crop 790x440+5+5 +repage -format %k info:; }
+# Colours in the first view's picture, below its title bar (which names the camera even when empty).
+picture_colours() { convert "$work/$1.png" -crop 380x180+10+30 +repage -format %k info:; }
 
 # OPEN (570, H - 45), 35 x 35: the file dialog; type the recording's path.
 click 587 572
@@ -109,7 +110,8 @@ sleep 1
 click 262 572
 sleep 0.7
 shot stopped
-colours=$(grid_colours stopped)
+[ "$(picture_colours playing2)" -ge 16 ] || fail "the first view shows no picture while playing"
+colours=$(picture_colours stopped)
 [ "$colours" -lt 16 ] || fail "the views still show pictures after stop ($colours colours)"
 echo "stop: views cleared"
 

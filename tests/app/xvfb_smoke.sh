@@ -26,7 +26,7 @@ XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb "$playe
 pid=$!
 fail() { echo "FAIL: $*"; cat "$work/player.log"; kill "$pid" 2>/dev/null; exit 1; }
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^KVR Player$' | head -n 1)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^KVR Player( - .*)?$' | head -n 1)
 [ -n "$window" ] || fail "no window named KVR Player"
 sleep 1
 import -window root "$work/shot1.png" || fail "first screenshot"

@@ -184,11 +184,13 @@ struct FailureCase {
     const char* name;
     IndexRecord badRecord;     // record 1; record 0 and 2 are good video records
     int32_t code;
+    const char* reason;        // why, as the reader tells it; the media file is 136 bytes
 };
 
 class MediaFileFailureTest : public testing::TestWithParam<FailureCase> {};
 
-// A record the media file cannot serve fails every kind of read with -102.
+// A record the media file cannot serve fails every kind of read with -102, and the reader notes
+// why, with the record and the offset.
 TEST_P(MediaFileFailureTest, UnreadablePacketsFailEveryRead)
 {
     const FailureCase& c = GetParam();
@@ -204,17 +206,27 @@ TEST_P(MediaFileFailureTest, UnreadablePacketsFailEveryRead)
     ASSERT_EQ(manager.Open(files.media.c_str(), files.index.c_str()), 0);
     std::vector<uint8_t> buffer(kMediaReadCapacity);
     ASSERT_GT(manager.ReadNext(buffer.data()), 0);
+    EXPECT_EQ(manager.Failure().code, kFailureNone);
     EXPECT_EQ(manager.ReadNext(buffer.data()), c.code);
+    EXPECT_EQ(FailureText(manager.Failure()), std::string("rec.kvr: ") + c.reason);
     EXPECT_EQ(manager.ReadAt(1, buffer.data()), c.code);
     ASSERT_GT(manager.ReadAt(2, buffer.data()), 0);
     EXPECT_EQ(manager.ReadPrevious(buffer.data()), c.code);
+    EXPECT_EQ(FailureReason(manager.Failure()), c.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MediaFileFailureTest,
-    testing::Values(FailureCase{"OffsetAtOrBeyond2GiB", MakeIndexRecord(0, 1, 0x00, 0x80000000u), kMediaReadFailed},
-                    FailureCase{"OffsetBeyondTheMediaFile", MakeIndexRecord(0, 1, 0x00, 1000000), kMediaReadFailed},
-                    FailureCase{"OffsetInsideAPacket", MakeIndexRecord(0, 1, 0x00, 30), kMediaReadFailed}),
+    testing::Values(FailureCase{"OffsetAtOrBeyond2GiB", MakeIndexRecord(0, 1, 0x00, 0x80000000u), kMediaReadFailed,
+                                "the index points past the end of the media file (record 1, offset 2147483648; the "
+                                "file ends at byte 136)"},
+                    FailureCase{"OffsetBeyondTheMediaFile", MakeIndexRecord(0, 1, 0x00, 1000000), kMediaReadFailed,
+                                "the index points past the end of the media file (record 1, offset 1000000; the file "
+                                "ends at byte 136)"},
+                    FailureCase{"OffsetInsideAPacket", MakeIndexRecord(0, 1, 0x00, 30), kMediaReadFailed,
+                                "no packet header where the index points (record 1, offset 30)"},
+                    FailureCase{"HeaderCutByTheEndOfTheFile", MakeIndexRecord(0, 1, 0x00, 100), kMediaReadFailed,
+                                "cut short at byte 136 (record 1, offset 100)"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(MediaFileRead, ClosedFilesFailReads)

@@ -172,11 +172,23 @@ TEST(RecordingSetProblems, UnusablePairsAreLeftOutWithTheirReason)
     const Case cases[] = {
         {"no-media", [](const std::string& m, const std::string&) { remove(m.c_str()); }, "cannot be opened"},
         {"no-index", [](const std::string&, const std::string& i) { remove(i.c_str()); }, "missing"},
-        {"empty-index", [](const std::string&, const std::string& i) { Resize(i, 0); }, "no whole record"},
+        {"empty-index", [](const std::string&, const std::string& i) { Resize(i, 0); }, "is empty"},
         {"piece-of-record", [](const std::string&, const std::string& i) { Resize(i, 19); }, "no whole record"},
         {"empty-media", [](const std::string& m, const std::string&) { Resize(m, 0); }, "empty"},
         {"too-large", [](const std::string& m, const std::string&) { Resize(m, int64_t{INT32_MAX} + 1); },
          "larger than"},
+        {"first-packet-cut", [](const std::string& m, const std::string&) { Resize(m, 30); },
+         "cut short at byte 30 (record 0, offset 0)"},
+        {"random-bytes",
+         [](const std::string& m, const std::string& i) {
+             std::vector<uint8_t> bytes(4000);
+             for (size_t k = 0; k < bytes.size(); ++k) {
+                 bytes[k] = static_cast<uint8_t>(k * 7919 % 251 + 3);
+             }
+             EXPECT_TRUE(WriteFileBytes(i, bytes));
+             EXPECT_TRUE(WriteFileBytes(m, bytes));
+         },
+         "not a recording"},
     };
     std::vector<std::string> bad;
     for (const Case& c : cases) {

@@ -84,7 +84,7 @@ TEST(KvrtoolAudio, SynthesizedToneComesBackThroughEachCodec)
         const ToolRun run = Kvrtool("audio " + Quoted(files.media) + " --channel 0 --out " + Quoted(out));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        EXPECT_NE(run.out.find(std::string(c.name) + " packets of channel 0 track 0"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(std::string(c.name) + " packets of channel 0 (Camera 1) track 0"), std::string::npos) << run.out;
 
         // 3 s are 24000 samples, in whole packets of 1024, 4096 or 8192: 24576 samples.
         const Wav wav = ReadWav(out);
@@ -208,7 +208,7 @@ TEST(KvrtoolAudio, AnotherCodecEndsTheFileWithOneWarning)
     const ToolRun run = Kvrtool("audio " + Quoted(files.media) + " --channel 0 --out " + Quoted(out));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "kvrtool: warning: " + files.media +
-                           ": channel 0 track 0: index record 4 holds IMA ADPCM after G.711; the WAV file ends there\n");
+                           ": channel 0 (Camera 1) track 0: index record 4 holds IMA ADPCM after G.711; the WAV file ends there\n");
     const Wav wav = ReadWav(out);
     ASSERT_EQ(wav.dataBytes, 2600u);   // the track 1 packet is not part of track 0
     EXPECT_EQ(wav.samples[0], MuLawExpand(0x55));
@@ -227,9 +227,9 @@ TEST(KvrtoolAudio, TracksChannelsAndMissingAudio)
         {"--channel 0", 800, ""},   // the first track met, 2
         {"--channel 0 --track 0", 400, ""},
         {"--channel 2 --track 1", 8192, ""},
-        {"--channel 0 --track 3", 0, "no audio on channel 0 track 3"},
-        {"--channel 1", 0, "no audio on channel 1"},
-        {"--channel 2 --track 0", 0, "no audio on channel 2 track 0"},
+        {"--channel 0 --track 3", 0, "no audio on channel 0 (Camera 1) track 3"},
+        {"--channel 1", 0, "no audio on channel 1 (Camera 2)"},
+        {"--channel 2 --track 0", 0, "no audio on channel 2 (Camera 3) track 0"},
     };
     for (const auto& c : cases) {
         std::remove(out.c_str());
@@ -262,7 +262,7 @@ TEST(KvrtoolAudio, RefusesToWriteOverTheRecordingOrAnUnknownCodec)
     const std::string out = files.dir.File("out.wav");
     const ToolRun unknown = Kvrtool("audio " + Quoted(files.media) + " --channel 1 --out " + Quoted(out));
     EXPECT_EQ(unknown.status, 1);
-    EXPECT_EQ(unknown.err, "kvrtool: " + files.media + ": channel 1 track 0: audio codec 5 cannot be decoded\n");
+    EXPECT_EQ(unknown.err, "kvrtool: " + files.media + ": channel 1 (Camera 2) track 0: audio codec 5 cannot be decoded\n");
     const ToolRun uncreatable =
         Kvrtool("audio " + Quoted(files.media) + " --channel 0 --out " + Quoted(files.dir.File("none/out.wav")));
     EXPECT_EQ(uncreatable.status, 1);

@@ -15,7 +15,8 @@
 namespace {
 
 // Channel 0 repeats one event, channel 1 another whose text needs escaping, channel 5 (unit 1
-// channel 2) has one of a single packet; record 3 is a damaged event record.
+// channel 2) has one of a single packet; record 3 is a damaged event record; channel 2 records
+// a picture without an event last.
 void WriteEventRecording(const RecordingFiles& files)
 {
     EventSpec door = EventOf(kEventKindAlarm, 2, 0, "Door \"B\" \\ side");
@@ -26,7 +27,8 @@ void WriteEventRecording(const RecordingFiles& files)
     for (const PacketSpec& spec : {EventPacket(0, 0, EventOf(kEventKindMotion, 3, 0, "Gate")), EventPacket(1, 0, door),
                                    EventPacket(0, 100, EventOf(kEventKindMotion, 3, 0, "Gate")), damaged,
                                    EventPacket(0, 200, EventOf(kEventKindMotion, 3, 0, "Gate")), EventPacket(1, 300, door),
-                                   EventPacket(5, 500, EventOf(kEventKindNote, 0, 5, "Shift change, north"))}) {
+                                   EventPacket(5, 500, EventOf(kEventKindNote, 0, 5, "Shift change, north")),
+                                   TimedVideoPacket(2, 600)}) {
         ASSERT_GE(writer.WritePacket(spec), 0);
     }
     ASSERT_EQ(writer.Close(), 0);
@@ -142,22 +144,22 @@ TEST_F(KvrtoolEvents, TextAndCsvGiveEveryEventAndTheDamagedCount)
         std::string err;
     } cases[] = {
         {"",
-         "2020-06-01T00:00:00.00Z  2020-06-01T00:00:02.00Z     0  unit 0 channel 1  records 0-4  "
+         "2020-06-01T00:00:00.00Z  2020-06-01T00:00:02.00Z     0  Camera 1  unit 0 channel 1  records 0-4  "
          "MOTION Zone 3 00:00:00 Gate\n"
-         "2020-06-01T00:00:00.00Z  2020-06-01T00:00:03.00Z     1  unit 0 channel 2  records 1-5  "
+         "2020-06-01T00:00:00.00Z  2020-06-01T00:00:03.00Z     1  Camera 2  unit 0 channel 2  records 1-5  "
          "ALARM Input 2 00:00:00 Door \"B\" \\ side\n"
-         "2020-06-01T00:00:05.00Z  2020-06-01T00:00:05.00Z     5  unit 1 channel 2  records 6-6  "
+         "2020-06-01T00:00:05.00Z  2020-06-01T00:00:05.00Z     5  Camera 6  unit 1 channel 2  records 6-6  "
          "NOTE 00:00:05 Shift change, north\n"
          "3 events, 1 damaged event records skipped\n",
          ""},
         {"--csv",
-         "number,unit,channel,first,last,firstHundredths,lastHundredths,firstRecord,lastRecord,text\n"
+         "number,unit,channel,first,last,firstHundredths,lastHundredths,firstRecord,lastRecord,text,camera\n"
          "0,0,1,2020-06-01T00:00:00.00Z,2020-06-01T00:00:02.00Z,159096960000,159096960200,0,4,"
-         "\"MOTION Zone 3 00:00:00 Gate\"\n"
+         "\"MOTION Zone 3 00:00:00 Gate\",Camera 1\n"
          "1,0,2,2020-06-01T00:00:00.00Z,2020-06-01T00:00:03.00Z,159096960000,159096960300,1,5,"
-         "\"ALARM Input 2 00:00:00 Door \"\"B\"\" \\ side\"\n"
+         "\"ALARM Input 2 00:00:00 Door \"\"B\"\" \\ side\",Camera 2\n"
          "5,1,2,2020-06-01T00:00:05.00Z,2020-06-01T00:00:05.00Z,159096960500,159096960500,6,6,"
-         "\"NOTE 00:00:05 Shift change, north\"\n",
+         "\"NOTE 00:00:05 Shift change, north\",Camera 6\n",
          "kvrtool: warning: " + files.media + ": 1 damaged event records skipped\n"},
     };
     for (const auto& c : cases) {
@@ -176,11 +178,11 @@ TEST_F(KvrtoolEvents, JsonIsOneDocumentWithEveryField)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(IsOneJsonDocument(run.out)) << run.out;
     for (const char* fragment :
-         {"{\"records\":7,\"damaged\":1,\"count\":3,\"events\":[",
-          "{\"number\":1,\"unit\":0,\"channel\":2,\"first\":\"2020-06-01T00:00:00.00Z\","
+         {"{\"records\":8,\"damaged\":1,\"count\":3,\"events\":[",
+          "{\"number\":1,\"unit\":0,\"channel\":2,\"camera\":\"Camera 2\",\"first\":\"2020-06-01T00:00:00.00Z\","
           "\"last\":\"2020-06-01T00:00:03.00Z\",\"firstHundredths\":159096960000,\"lastHundredths\":159096960300,"
           "\"firstRecord\":1,\"lastRecord\":5,\"text\":\"ALARM Input 2 00:00:00 Door \\\"B\\\" \\\\ side\"}",
-          "{\"number\":5,\"unit\":1,\"channel\":2,"}) {
+          "{\"number\":5,\"unit\":1,\"channel\":2,\"camera\":\"Camera 6\","}) {
         EXPECT_NE(run.out.find(fragment), std::string::npos) << fragment << "\n" << run.out;
     }
     EXPECT_FALSE(IsOneJsonDocument("{\"a\":1,}\n"));
@@ -194,7 +196,7 @@ TEST_F(KvrtoolEvents, FiltersKeepTheChannelAndTheEventsOverlappingTheRange)
         std::vector<std::string> records;
     } cases[] = {
         {"--channel 1", {"1-5"}},
-        {"--channel 7", {}},
+        {"--channel 2", {}},   // a camera without events
         {"--from 2020-06-01T00:00:02", {"0-4", "1-5", "6-6"}},   // ends exactly there
         {"--from 2020-06-01T00:00:02.01", {"1-5", "6-6"}},
         {"--to 2020-06-01T00:00:04.99", {"0-4", "1-5"}},
@@ -223,7 +225,6 @@ TEST_F(KvrtoolEvents, WrongCommandLinesAndUnusableRecordingsWriteNothingToStanda
     } cases[] = {
         {Quoted(missing), 1, "kvrtool: " + missing + ": No such file or directory\n"},
         {Quoted(empty.media), 1, "kvrtool: " + empty.media + ": file is empty\n"},
-        {Quoted(files.media) + " --from yesterday", 2, "bad argument '--from' 'yesterday'"},
         {Quoted(files.media) + " --from 2020-06-01T00:00:02 --to 2020-06-01T00:00:01", 2,
          "the range ends before it begins"},
         {Quoted(files.media) + " --json --csv", 2, "--json and --csv cannot be given together"},
@@ -253,11 +254,11 @@ TEST(KvrtoolEventsOfASet, ListEveryRecordingsEventsAtSetPositions)
     const ToolRun run = Kvrtool("events " + Quoted(folder.Path()));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
-              "2020-06-01T00:00:00.00Z  2020-06-01T00:00:01.00Z     0  unit 0 channel 1  records 0-1  "
+              "2020-06-01T00:00:00.00Z  2020-06-01T00:00:01.00Z     0  Camera 1  unit 0 channel 1  records 0-1  "
               "MOTION Zone 3 00:00:00 Gate\n"
-              "2020-06-01T00:00:10.00Z  2020-06-01T00:00:11.00Z     0  unit 0 channel 1  records 2-4  "
+              "2020-06-01T00:00:10.00Z  2020-06-01T00:00:11.00Z     0  Camera 1  unit 0 channel 1  records 2-4  "
               "MOTION Zone 3 00:00:10 Gate\n"
-              "2020-06-01T00:00:10.50Z  2020-06-01T00:00:10.50Z     1  unit 0 channel 2  records 3-3  "
+              "2020-06-01T00:00:10.50Z  2020-06-01T00:00:10.50Z     1  Camera 2  unit 0 channel 2  records 3-3  "
               "ALARM Input 2 00:00:10 Door\n"
               "3 events, 0 damaged event records skipped\n");
     EXPECT_EQ(run.err, "");

@@ -433,7 +433,7 @@ TEST(KvrtoolExport, TheNewCodecsPicturesBeforeItsKeyFrameAreNotDamaged)
 }
 
 // A folder of four recordings whose third has its media file cut short (its index whole): an
-// export whose range runs into the cut says in its output and its sidecar where the footage
+// export whose range runs into the cut warns of it and says in its sidecar where the footage
 // ends and why, and holds every picture there is; one that ends before the cut, or begins after
 // it, says nothing of it. The third recording exported alone says so too.
 TEST(KvrtoolExport, ARangeIntoACutRecordingSaysWhereTheFootageEnds)
@@ -450,7 +450,7 @@ TEST(KvrtoolExport, ARangeIntoACutRecordingSaysWhereTheFootageEnds)
     ASSERT_GT(keptFrames, 0u);
     ASSERT_LT(keptFrames, 20u);
     const int64_t endsAt = TimeOf(kept.back());
-    const std::string line = "the footage ends at " + FormatWallClock(endsAt) + ": " + cut + ": cut short at ";
+    const std::string line = "kvrtool: warning: " + cut + ": cut short at ";
     const std::string entry = "\"cuts\":[{\"recording\":\"" + cut + "\",\"endsAt\":\"" + FormatWallClock(endsAt) +
                               "\",\"reason\":\"cut short at ";
     struct Case {
@@ -469,8 +469,8 @@ TEST(KvrtoolExport, ARangeIntoACutRecordingSaysWhereTheFootageEnds)
         TempDir out;
         const ToolRun run = Kvrtool("export " + c.arguments + " --channel 0 --out " + Quoted(out.File("x.mkv")));
         ASSERT_EQ(run.status, 0) << c.arguments << run.err;
-        EXPECT_EQ(run.err, "") << c.arguments;
-        EXPECT_EQ(run.out.find(line) != std::string::npos, c.saysCut) << c.arguments << "\n" << run.out;
+        EXPECT_EQ(run.err.find(line) != std::string::npos, c.saysCut) << c.arguments << "\n" << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.saysCut ? 1 : 0) << c.arguments << run.err;
         const std::string sidecar = FileText(out.File("x.json"));
         EXPECT_EQ(sidecar.find(entry) != std::string::npos, c.saysCut) << c.arguments << "\n" << sidecar;
         EXPECT_EQ(ReadExportedFile(out.File("x.mkv"), false).videoMs.size(), c.frames) << c.arguments;

@@ -40,9 +40,10 @@ TEST(KvrtoolInfo, TextListsChannelsCodecsDatesAndKinds)
     const ToolRun run = Kvrtool("info '" + files.media + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("records      4"), std::string::npos) << run.out;
-    // Channel 0 (unit 0 channel 1) comes before channel 5 (unit 1 channel 2).
-    const size_t first = run.out.find("   0  unit 0 channel 1  video 1  audio 1  codecs G.711, JPEG");
-    const size_t second = run.out.find("   5  unit 1 channel 2  video 2  audio 0  codecs H.264");
+    // Channel 0 (unit 0 channel 1) comes before channel 5 (unit 1 channel 2), each named as the
+    // player names its camera.
+    const size_t first = run.out.find("   0  Camera 1  unit 0 channel 1  video 1  audio 1  codecs G.711, JPEG");
+    const size_t second = run.out.find("   5  Camera 6  unit 1 channel 2  video 2  audio 0  codecs H.264");
     EXPECT_NE(first, std::string::npos) << run.out;
     EXPECT_NE(second, std::string::npos) << run.out;
     EXPECT_LT(first, second);
@@ -60,8 +61,9 @@ TEST(KvrtoolInfo, JsonIsOneObjectWithTheAgreedKeys)
     EXPECT_EQ(run.out.substr(run.out.size() - 2), "}\n");
     for (const char* fragment :
          {"\"records\":4", "\"indexSize\":80", "\"mediaSize\":", "\"kinds\":{\"0x00\":1,\"0x10\":2,\"0x12\":1}",
-          "\"channels\":[{\"number\":0,\"unit\":0,\"channel\":1,\"videoRecords\":1,\"audioRecords\":1",
-          "{\"number\":5,\"unit\":1,\"channel\":2,\"videoRecords\":2,\"audioRecords\":0"}) {
+          "\"channels\":[{\"number\":0,\"name\":\"Camera 1\",\"unit\":0,\"channel\":1,\"videoRecords\":1,"
+          "\"audioRecords\":1",
+          "{\"number\":5,\"name\":\"Camera 6\",\"unit\":1,\"channel\":2,\"videoRecords\":2,\"audioRecords\":0"}) {
         EXPECT_NE(run.out.find(fragment), std::string::npos) << fragment << "\n" << run.out;
     }
 }
@@ -76,6 +78,9 @@ TEST(KvrtoolInfo, UnusableRecordingsGiveOneLineAndStatus1)
     RecordingFiles empty;
     WriteMixedRecording(empty);
     fclose(fopen(empty.media.c_str(), "wb"));
+    RecordingFiles firstCut;
+    WriteMixedRecording(firstCut);
+    std::filesystem::resize_file(firstCut.media, 30);
 
     const struct {
         std::string media;
@@ -85,6 +90,7 @@ TEST(KvrtoolInfo, UnusableRecordingsGiveOneLineAndStatus1)
         {files.dir.File("none.kvr"), files.dir.File("none.kvr"), "No such file or directory"},
         {noIndex.media, noIndex.index, "No such file or directory"},
         {empty.media, empty.media, "file is empty"},
+        {firstCut.media, firstCut.media, "cut short at byte 30 (record 0, offset 0)"},
     };
     for (const auto& c : cases) {
         const ToolRun run = Kvrtool("info '" + c.media + "'");
@@ -130,7 +136,7 @@ TEST(KvrtoolInfo, AFolderListsItsRecordingsInTheOrderOfTime)
     EXPECT_NE(second, std::string::npos) << text.out;
     EXPECT_LT(first, second) << text.out;
     for (const std::string& line : {"set          " + name + " (2 recordings)\n", std::string("records      5\n"),
-                                    std::string("channels     2\n     0  unit 0 channel 1\n     1  unit 0 channel 2\n")}) {
+                                    std::string("channels     2\n     0  Camera 1  unit 0 channel 1\n     1  Camera 2  unit 0 channel 2\n")}) {
         EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
     }
 
@@ -158,11 +164,11 @@ TEST(KvrtoolInfo, ASetWithNoUsableRecordingFails)
     } cases[] = {
         {Quoted(empty.Path()), {"kvrtool: " + empty.Path() + ": holds no recording"}},
         {Quoted(damagedOnly.Path()),
-         {"kvrtool: " + damaged + ": left out: its index " + damagedOnly.File("c.idx") + " is missing\n",
+         {"kvrtool: " + damaged + ": left out: the index c.idx is missing\n",
           "kvrtool: " + damagedOnly.Path() + ": no recording can be opened\n"}},
         {Quoted(missing) + " " + Quoted(damaged),
          {"kvrtool: " + missing + ": left out: the media file cannot be opened: No such file or directory\n",
-          "kvrtool: " + damaged + ": left out: its index", ": no recording can be opened\n"}},
+          "kvrtool: " + damaged + ": left out: the index c.idx is missing", ": no recording can be opened\n"}},
     };
     for (const auto& c : cases) {
         const ToolRun run = Kvrtool("info " + c.arguments);

@@ -91,7 +91,7 @@ TEST(KvrtoolPlay, TextReportAndAReadFailure)
     }
     const ToolRun run = Kvrtool("play --speed 5 '" + files.media + "'");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("      0               1               0\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("      0   Camera 1                 1               0\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("records read   1\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("read failure   yes"), std::string::npos) << run.out;
 }
@@ -140,7 +140,7 @@ TEST(KvrtoolPlay, DecodeCountsDroppedAndFailedPackets)
               std::string::npos) << run.out;
     const ToolRun text = Kvrtool("play --decode --speed 5 '" + files.media + "'");
     EXPECT_NE(text.out.find("decoded   failed   dropped   last frame\n"
-                            "      0               4               0         1        1         2      32 x 16\n"),
+                            "      0   Camera 1                 4               0         1        1         2      32 x 16\n"),
               std::string::npos) << text.out;
 }
 
@@ -153,7 +153,7 @@ TEST(KvrtoolPlay, RefusesBadCommandLinesAndMissingRecordings)
         {"play", 2, "usage: kvrtool play"},
         {"play --speed 6 '" + files.media + "'", 2, "--speed takes 1 to 5"},
         {"play --speed '" + files.media + "'", 2, "--speed takes 1 to 5"},
-        {"play --fast '" + files.media + "'", 2, "unexpected argument '--fast'"},
+        {"play --fast '" + files.media + "'", 2, "bad argument '--fast'"},
         {"play '" + files.dir.File("none.kvr") + "'", 1, "none.kvr"},
     };
     for (const Case& c : cases) {

@@ -78,9 +78,9 @@ TEST(KvrtoolSynth, VideoChannelsCarryTheirCodecsSequencesTimesAndKinds)
     ASSERT_EQ(synth.status, 0) << synth.err;
     const ToolRun info = Kvrtool("info --json '" + files.media + "'");
     ASSERT_EQ(info.status, 0) << info.err;
-    for (const char* channel : {R"("number":0,"unit":0,"channel":1,"videoRecords":20,"audioRecords":16,"codecs":["G.711","JPEG"])",
-                                R"("number":1,"unit":0,"channel":2,"videoRecords":20,"audioRecords":0,"codecs":["MPEG-4"])",
-                                R"("number":7,"unit":1,"channel":4,"videoRecords":20,"audioRecords":0,"codecs":["H.264"])"}) {
+    for (const char* channel : {R"("number":0,"name":"Camera 1","unit":0,"channel":1,"videoRecords":20,"audioRecords":16,"codecs":["G.711","JPEG"])",
+                                R"("number":1,"name":"Camera 2","unit":0,"channel":2,"videoRecords":20,"audioRecords":0,"codecs":["MPEG-4"])",
+                                R"("number":7,"name":"Camera 8","unit":1,"channel":4,"videoRecords":20,"audioRecords":0,"codecs":["H.264"])"}) {
         EXPECT_NE(info.out.find(channel), std::string::npos) << channel << "\n" << info.out;
     }
 
@@ -240,8 +240,8 @@ TEST(KvrtoolSynth, RefusesVideoOptionsItCannotHonour)
         {"--channel 0:1:jpeg --fps 61", "bad argument '--fps' '61'"},
         {"--channel 0:1:h264 --gop 0", "bad argument '--gop' '0'"},
         {"--channel 0:1:h264 --gop 257", "bad argument '--gop' '257'"},   // past the sequence byte
-        {"--channel 0:1:h264 --gop", "bad argument '--gop'"},
-        {"--fps 10", "usage: kvrtool synth"},   // no stream
+        {"--channel 0:1:h264 --gop", "--gop needs a value"},
+        {"--fps 10", "a stream (--channel or --audio) is required"},
         {"--audio 0:1:g711 --events", "--events needs a video --channel to carry them"},
         {"--channel 0:1:jpeg --events --start 2038-01-19T03:14:00 --seconds 9",
          "--events needs a recording that ends by 2038-01-19T03:14:07"},

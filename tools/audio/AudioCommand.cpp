@@ -9,6 +9,7 @@
 #include "Tav/TavPacketUtil.h"
 #include "audio/AudioCodecId.h"
 #include "export/MonoPcm.h"
+#include "recording/CameraName.h"
 #include "recording/MediaFileMng.h"
 #include "tools/CommandLine.h"
 #include "tools/Commands.h"
@@ -69,16 +70,15 @@ int ParseAudioOptions(int argc, char** argv, AudioOptions* options)
     if (walked >= 0) {
         return walked;
     }
-    if (options->mediaPath.empty() || options->outPath.empty() || options->channel < 0) {
-        fputs(kAudioUsage, stderr);
-        return 2;
-    }
-    return -1;
+    return RequireArguments(argc, "audio", kAudioUsage,
+                            {{"a recording", !options->mediaPath.empty()},
+                             {"--channel", options->channel >= 0},
+                             {"--out", !options->outPath.empty()}});
 }
 
 std::string WhereText(const AudioOptions& options, int32_t track)
 {
-    std::string text = "channel " + std::to_string(options.channel);
+    std::string text = "channel " + std::to_string(options.channel) + " (" + CameraName(options.channel) + ")";
     return track >= 0 ? text + " track " + std::to_string(track) : text;
 }
 

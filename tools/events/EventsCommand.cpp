@@ -1,4 +1,5 @@
 // kvrtool events: the event index of a recording or a set, as text, JSON or CSV on standard output.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,7 +8,9 @@
 #include "Tav/TavPacketUtil.h"
 #include "export/JsonWriter.h"
 #include "export/PacketClock.h"
+#include "recording/CameraName.h"
 #include "recording/IndexPath.h"
+#include "recording/RecordScan.h"
 #include "tools/CommandLine.h"
 #include "tools/Commands.h"
 #include "tools/ReadOnlyRecording.h"
@@ -23,15 +26,17 @@ const char kEventsUsage[] =
     "Lists the events of the recording: the event text a camera view draws over the picture,\n"
     "composed as the player composes it, with the packets of one channel that carry the same\n"
     "text one after another taken as one event. One line per event, in order of time: its first\n"
-    "and last time (UTC), its channel number with unit and channel, its first and last index\n"
-    "records and its text; then the number of events and of damaged event records skipped.\n"
+    "and last time (UTC), its channel number, its camera's name and its unit and channel, its\n"
+    "first and last index records and its text; then the number of events and of damaged event\n"
+    "records skipped.\n"
     "A folder (every .kvr directly in it) or several recordings are one set: the events of all\n"
     "of them, their records counted through the whole set as the player's slider counts them.\n"
     "\n"
     "  --channel N   only the events of channel N (unit x 4 + channel - 1, as 'kvrtool info'\n"
-    "                lists them)\n"
+    "                lists them: Camera N + 1); a channel the recording lacks is an error\n"
     "  --from TIME   only the events still going on at or after TIME, given as the caption\n"
-    "                shows it, YYYY-MM-DDTHH:MM:SS[.hh] (UTC)\n"
+    "                shows it (Mar 05,2010 14:07:40.000) or as 2010-03-05 14:07:40 or\n"
+    "                2010-03-05T14:07:40.25Z, the fraction optional (UTC)\n"
     "  --to TIME     only the events begun at or before TIME\n"
     "  --json        print one JSON object: every field of every event and the damaged count\n"
     "  --csv         print a header line and one comma-separated row per event\n"
@@ -61,10 +66,10 @@ int ParseEventsOptions(int argc, char** argv, EventsOptions* options)
             return TakeInteger(value, 0, INT32_MAX, &options->channel);
         }
         if (strcmp(name, "--from") == 0) {
-            return TakeWallClock(value, &options->from);
+            return TakeTime(value, &options->from);
         }
         if (strcmp(name, "--to") == 0) {
-            return TakeWallClock(value, &options->to);
+            return TakeTime(value, &options->to);
         }
         if (strcmp(name, "--json") == 0 || strcmp(name, "--csv") == 0) {
             options->format = name[2] == 'j' ? EventsFormat::kJson : EventsFormat::kCsv;
@@ -76,9 +81,10 @@ int ParseEventsOptions(int argc, char** argv, EventsOptions* options)
     if (walked >= 0) {
         return walked;
     }
-    if (options->paths.empty()) {
-        fputs(kEventsUsage, stderr);
-        return 2;
+    const int missing =
+        RequireArguments(argc, "events", kEventsUsage, {{"a recording or folder", !options->paths.empty()}});
+    if (missing >= 0) {
+        return missing;
     }
     const char* wrong = formats > 1 ? "--json and --csv cannot be given together"
                         : options->from != kNoTime && options->to != kNoTime && options->to < options->from
@@ -104,6 +110,27 @@ std::vector<int32_t> ChosenEvents(const EventIndex& index, const EventsOptions& 
     return rows;
 }
 
+// Whether any index record of the recording or set is of `channelNumber`, events or none.
+bool RecordsChannel(const ToolRecordings& recordings, int32_t channelNumber)
+{
+    bool found = false;
+    int32_t read = 0;
+    if (recordings.IsSet()) {
+        VisitSetRecords(recordings.set, nullptr, [&](const IndexRecord& record, int32_t, RecordScan&) {
+            found = found || IndexRecordChannelNumber(record) == channelNumber;
+        }, &read);
+        return found;
+    }
+    const std::string indexPath = IndexPathFor(recordings.mediaPath);
+    RecordScan scan;
+    if (OpenRecordScan(recordings.mediaPath.c_str(), indexPath.c_str(), &scan) == 0) {
+        VisitIndexRecords(scan, nullptr, [&](const IndexRecord& record, int32_t) {
+            found = found || IndexRecordChannelNumber(record) == channelNumber;
+        }, &read);
+    }
+    return found;
+}
+
 // The unit and channel a channel number stands for (number = unit x 4 + channel - 1).
 int32_t UnitOf(int32_t number)
 {
@@ -119,9 +146,9 @@ void PrintText(const EventIndex& index, const std::vector<int32_t>& rows)
 {
     for (const int32_t row : rows) {
         const RecordingEvent& event = index.events[static_cast<size_t>(row)];
-        printf("%s  %s  %4d  unit %d channel %d  records %d-%d  %s\n", FormatWallClock(event.first).c_str(),
-               FormatWallClock(event.last).c_str(), event.channelNumber, UnitOf(event.channelNumber),
-               ChannelOf(event.channelNumber), event.firstRecord, event.lastRecord, event.text.c_str());
+        printf("%s  %s  %4d  %s  %s  records %d-%d  %s\n", FormatWallClock(event.first).c_str(),
+               FormatWallClock(event.last).c_str(), event.channelNumber, CameraName(event.channelNumber).c_str(),
+               CameraAddress(event.channelNumber).c_str(), event.firstRecord, event.lastRecord, event.text.c_str());
     }
     printf("%zu events, %d damaged event records skipped\n", rows.size(), index.damaged);
 }
@@ -141,6 +168,7 @@ void PrintJson(const EventIndex& index, const std::vector<int32_t>& rows)
         json.Field("number", event.channelNumber);
         json.Field("unit", UnitOf(event.channelNumber));
         json.Field("channel", ChannelOf(event.channelNumber));
+        json.Field("camera", CameraName(event.channelNumber));
         json.Field("first", FormatWallClock(event.first));
         json.Field("last", FormatWallClock(event.last));
         json.Field("firstHundredths", event.first);
@@ -167,13 +195,15 @@ std::string CsvQuoted(const std::string& text)
 
 void PrintCsv(const EventIndex& index, const std::vector<int32_t>& rows)
 {
-    printf("number,unit,channel,first,last,firstHundredths,lastHundredths,firstRecord,lastRecord,text\n");
+    // The camera's name comes last, so that the columns before it keep their places.
+    printf("number,unit,channel,first,last,firstHundredths,lastHundredths,firstRecord,lastRecord,text,camera\n");
     for (const int32_t row : rows) {
         const RecordingEvent& event = index.events[static_cast<size_t>(row)];
-        printf("%d,%d,%d,%s,%s,%lld,%lld,%d,%d,%s\n", event.channelNumber, UnitOf(event.channelNumber),
+        printf("%d,%d,%d,%s,%s,%lld,%lld,%d,%d,%s,%s\n", event.channelNumber, UnitOf(event.channelNumber),
                ChannelOf(event.channelNumber), FormatWallClock(event.first).c_str(),
                FormatWallClock(event.last).c_str(), static_cast<long long>(event.first),
-               static_cast<long long>(event.last), event.firstRecord, event.lastRecord, CsvQuoted(event.text).c_str());
+               static_cast<long long>(event.last), event.firstRecord, event.lastRecord, CsvQuoted(event.text).c_str(),
+               CameraName(event.channelNumber).c_str());
     }
 }
 
@@ -213,6 +243,14 @@ int RunEventsCommand(int argc, char** argv)
         return 1;
     }
     const std::vector<int32_t> rows = ChosenEvents(index, options);
+    // A camera the recording lacks is a mistake, as in export; one without events lists none.
+    const auto ofChannel = [&](const RecordingEvent& event) { return event.channelNumber == options.channel; };
+    if (options.channel >= 0 && std::none_of(index.events.begin(), index.events.end(), ofChannel) &&
+        !RecordsChannel(recordings, options.channel)) {
+        fprintf(stderr, "kvrtool: %s: the %s has no channel %d\n", recordings.label.c_str(),
+                recordings.IsSet() ? "set" : "recording", options.channel);
+        return 1;
+    }
     if (options.format == EventsFormat::kJson) {
         PrintJson(index, rows);
     } else if (options.format == EventsFormat::kCsv) {

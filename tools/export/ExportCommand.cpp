@@ -12,13 +12,16 @@ extern "C" {
 
 #include "Tav/TavPacketUtil.h"
 #include "export/ChannelExport.h"
-#include "export/ExportCuts.h"
 #include "export/ExportSidecar.h"
 #include "export/ExportWarnings.h"
 #include "export/JsonWriter.h"
 #include "export/PacketClock.h"
 #include "tools/CommandLine.h"
+#include "recording/IndexPath.h"
 #include "tools/Commands.h"
+#include "tools/DamageWarnings.h"
+#include "tools/ReadOnlyRecording.h"
+#include "tools/RecordingSummary.h"
 #include "tools/ToolRecording.h"
 
 namespace {
@@ -43,7 +46,8 @@ const char kExportUsage[] =
     "                    (many players show only the first video track of an MP4 file)\n"
     "  --all-channels    every channel of the recording or set that has video\n"
     "  --from TIME       begin with the first frame dated at or after TIME, given as the\n"
-    "                    caption shows it, YYYY-MM-DDTHH:MM:SS[.hh] (UTC)\n"
+    "                    caption shows it (Mar 05,2010 14:07:40.000) or as 2010-03-05 14:07:40\n"
+    "                    or 2010-03-05T14:07:40.25Z, the fraction optional (UTC)\n"
     "  --from-record R   begin at index record R (counted from 0)\n"
     "  --to TIME         end with the last packet dated at or before TIME\n"
     "  --to-record R     end with index record R\n"
@@ -69,10 +73,10 @@ const char kExportUsage[] =
     "a failed export leaves nothing behind. Damaged packets of the channels in the range are\n"
     "left out, counted in one warning for each cause and listed in the sidecar. A channel\n"
     "whose codec changes in the range (MPEG-4 in one recording, H.264 in the next) gets a\n"
-    "track for each run of one codec, from that codec's first key frame, titled 'unit U\n"
-    "channel C (H.264)', on the same clock. Where the range runs into a recording cut short,\n"
-    "the output and the sidecar say where its footage ends and why. Exit status 1 when\n"
-    "nothing could be exported.\n";
+    "track for each run of one codec, from that codec's first key frame, titled 'Camera N\n"
+    "(H.264)', on the same clock. Where the range runs into a recording cut short,\n"
+    "a warning and the sidecar say where its footage ends and why. A file that is no recording\n"
+    "is refused with why. Exit status 1 when nothing could be exported.\n";
 
 struct ExportOptions {
     std::vector<std::string> paths;
@@ -104,10 +108,10 @@ int ParseExportOptions(int argc, char** argv, ExportOptions* options)
             return taken;
         }
         if (strcmp(name, "--from") == 0) {
-            return TakeWallClock(value, &request.fromTime);
+            return TakeTime(value, &request.fromTime);
         }
         if (strcmp(name, "--to") == 0) {
-            return TakeWallClock(value, &request.toTime);
+            return TakeTime(value, &request.toTime);
         }
         if (strcmp(name, "--from-record") == 0) {
             return TakeInteger(value, 0, INT32_MAX, &request.fromRecord);
@@ -118,24 +122,22 @@ int ParseExportOptions(int argc, char** argv, ExportOptions* options)
         if (strcmp(name, "--out") == 0) {
             return TakeText(value, &request.outPath);
         }
-        bool* flag = strcmp(name, "--audio") == 0          ? &request.audio
-                     : strcmp(name, "--force") == 0        ? &request.force
-                     : strcmp(name, "--json") == 0         ? &options->json
-                     : strcmp(name, "--split") == 0        ? &request.split
-                     : strcmp(name, "--all-channels") == 0 ? &options->allChannels
-                                                           : nullptr;
-        if (flag == nullptr) {
-            return kOptionUnknown;
-        }
-        *flag = true;
-        return 1;
+        return TakeFlag(name, {{"--audio", &request.audio},
+                               {"--force", &request.force},
+                               {"--json", &options->json},
+                               {"--split", &request.split},
+                               {"--all-channels", &options->allChannels}});
     });
     if (walked >= 0) {
         return walked;
     }
-    if (options->paths.empty() || request.outPath.empty() || (options->channels.empty() && !options->allChannels)) {
-        fputs(kExportUsage, stderr);
-        return 2;
+    const bool channels = !options->channels.empty() || options->allChannels;
+    const int missing = RequireArguments(argc, "export", kExportUsage,
+                                         {{"a recording or folder", !options->paths.empty()},
+                                          {"--channel (or --all-channels)", channels},
+                                          {"--out", !request.outPath.empty()}});
+    if (missing >= 0) {
+        return missing;
     }
     UseChannels(options->channels, &request);
     const char* both = request.fromTime != kExportNoTime && request.fromRecord != kExportNoRecord ? "--from and --from-record"
@@ -244,6 +246,11 @@ int RunExportCommand(int argc, char** argv)
     if (ResolveToolRecordings(options.paths, &recordings) != 0) {
         return 1;
     }
+    // A lone recording is opened as the player would before anything is planned: bytes that are
+    // no recording are refused with why, not taken for a recording without the channel asked for.
+    if (!recordings.IsSet() && ReadOnlyRecording().Open(recordings.mediaPath) != 0) {
+        return 1;
+    }
     options.request.mediaPath = recordings.mediaPath;
     options.request.recordings = std::move(recordings.set);
     const char* label = recordings.label.c_str();
@@ -270,17 +277,29 @@ int RunExportCommand(int argc, char** argv)
     for (const std::string& warning : ExportWarnings(options.request, result)) {
         fprintf(stderr, "kvrtool: warning: %s: %s\n", label, warning.c_str());
     }
+    // A set's reader passes over a recording's packet that cannot be read (its footage ends there)
+    // rather than failing: each is named here, with its record and offset, as damaged packets are.
+    const RecordingSet& set = options.request.recordings;
+    SetSummary summary;
+    if (!set.parts.empty() && SummarizeSet(set, &summary, result.firstRecord, result.lastRecord) == 0) {
+        for (size_t i = 0; i < set.parts.size(); ++i) {
+            WarnOfPacketDamage(set.parts[i].mediaPath, set.parts[i].indexPath, summary.partMediaBytes[i],
+                               summary.partDamage[i]);
+        }
+    }
+    // The recordings cut short in the range: where their footage ends, and what was lost there.
+    for (const ExportCut& cut : result.cuts) {
+        const std::string indexPath = IndexPathFor(cut.recording);
+        RecordingCut found;
+        FindRecordingCutOf(cut.recording.c_str(), indexPath.c_str(), &found);
+        WarnOfCut(cut.recording, indexPath, found);
+    }
     if (options.json) {
         PrintJson(options.request, result);
     } else if (result.tracks.size() > 1 || options.request.split) {
         PrintChannels(options.request, result);
     } else {
         PrintOneChannel(options.request, result);
-    }
-    if (!options.json) {
-        for (const ExportCut& cut : result.cuts) {
-            printf("%s\n", ExportCutText(cut).c_str());
-        }
     }
     return 0;
 }

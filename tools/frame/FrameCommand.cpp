@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Tav/TavPacketUtil.h"
+#include "recording/CameraName.h"
 #include "recording/MediaFileMng.h"
 #include "tools/BmpWriter.h"
 #include "tools/CommandLine.h"
@@ -70,11 +71,10 @@ int ParseFrameOptions(int argc, char** argv, FrameOptions* options)
     if (walked >= 0) {
         return walked;
     }
-    if (options->mediaPath.empty() || options->outPath.empty() || options->record < 0) {
-        fputs(kFrameUsage, stderr);
-        return 2;
-    }
-    return -1;
+    return RequireArguments(argc, "frame", kFrameUsage,
+                            {{"a recording", !options->mediaPath.empty()},
+                             {"--record", options->record >= 0},
+                             {"--out", !options->outPath.empty()}});
 }
 
 // The one-line reason a record's picture cannot be had.
@@ -141,8 +141,8 @@ int RunFrameCommand(int argc, char** argv)
         return 1;
     }
     const DecodedFrame& frame = view.frame;
-    printf("wrote %s: record %d, channel %d, %s, %u x %u, decoded from the key frame at record %d\n",
-           options.outPath.c_str(), options.record, info.channelNumber, DescribePacketType(info.type).c_str(),
-           frame.width, frame.height, info.keyRecord);
+    printf("wrote %s: record %d, channel %d (%s), %s, %u x %u, decoded from the key frame at record %d\n",
+           options.outPath.c_str(), options.record, info.channelNumber, CameraName(info.channelNumber).c_str(),
+           DescribePacketType(info.type).c_str(), frame.width, frame.height, info.keyRecord);
     return 0;
 }

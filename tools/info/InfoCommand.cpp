@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "Tav/TavPacketUtil.h"
+#include "recording/CameraName.h"
 #include "recording/IndexPath.h"
 #include "recording/MediaFileMng.h"
 #include "tools/Commands.h"
+#include "tools/DamageWarnings.h"
 #include "export/JsonWriter.h"
 #include "recording/RecordingCut.h"
 #include "export/PacketClock.h"
@@ -22,13 +24,17 @@ const char kInfoUsage[] =
     "\n"
     "Opens the recording and the index beside it (same path, extension idx) and prints the\n"
     "number of index records, the sizes of both files, and for each channel number in ascending\n"
-    "order its unit and channel, its video and audio record counts, the packet codecs seen and the\n"
-    "dates and times of its first and last packets; then the number of records of each index kind.\n"
+    "order its camera's name (Camera N, N = channel + 1) and its unit and channel, its video and\n"
+    "audio record counts, the packet codecs seen and the dates and times of its first and last\n"
+    "packets; then the number of records of each index kind. Damage is warned of on standard\n"
+    "error, one line for each cause, naming the file and the first record and offset it hit: a\n"
+    "recording cut short, and records whose packet cannot be read. Files that are no recording\n"
+    "are refused with why (exit status 1).\n"
     "\n"
     "A folder (every .kvr directly in it) or several recordings are one set, as the player plays\n"
     "them: its name, its records, the union of its channels, and each recording in the order of\n"
     "time with its records and first and last times. Recordings that cannot be opened are left\n"
-    "out, each named with why on standard error.\n"
+    "out, each named with why on standard error, and the damage of the others is warned of.\n"
     "\n"
     "  --json   print one JSON object instead of text\n";
 
@@ -71,6 +77,7 @@ void PrintJson(const RecordingSummary& summary, const RecordingCut& cut)
     for (const ChannelSummary& channel : summary.channels) {
         json.BeginObject();
         json.Field("number", channel.number);
+        json.Field("name", CameraName(channel.number));
         json.Field("unit", channel.unit);
         json.Field("channel", channel.channel);
         json.Field("videoRecords", channel.videoRecords);
@@ -113,8 +120,8 @@ void PrintText(const RecordingSummary& summary, const std::string& mediaPath, co
     }
     printf("channels     %zu\n", summary.channels.size());
     for (const ChannelSummary& channel : summary.channels) {
-        printf("  %4d  unit %d channel %d  video %lld  audio %lld  codecs %s\n", channel.number, channel.unit,
-               channel.channel, static_cast<long long>(channel.videoRecords),
+        printf("  %4d  %s  %s  video %lld  audio %lld  codecs %s\n", channel.number, CameraName(channel.number).c_str(),
+               CameraAddress(channel.number).c_str(), static_cast<long long>(channel.videoRecords),
                static_cast<long long>(channel.audioRecords), Joined(channel.codecs).c_str());
         if (!channel.firstDate.empty()) {
             printf("        first %s  last %s\n", channel.firstDate.c_str(), channel.lastDate.c_str());
@@ -143,6 +150,7 @@ void PrintSetJson(const ToolRecordings& recordings, const SetSummary& summary)
     for (const SetChannel& channel : summary.channels) {
         json.BeginObject();
         json.Field("number", channel.number);
+        json.Field("name", CameraName(channel.number));
         json.Field("unit", channel.unit);
         json.Field("channel", channel.channel);
         json.EndObject();
@@ -183,7 +191,8 @@ void PrintSetText(const ToolRecordings& recordings, const SetSummary& summary)
     printf("records      %d\n", set.recordCount);
     printf("channels     %zu\n", summary.channels.size());
     for (const SetChannel& channel : summary.channels) {
-        printf("  %4d  unit %d channel %d\n", channel.number, channel.unit, channel.channel);
+        printf("  %4d  %s  %s\n", channel.number, CameraName(channel.number).c_str(),
+               CameraAddress(channel.number).c_str());
     }
     printf("recordings, in the order of time\n");
     for (size_t i = 0; i < set.parts.size(); ++i) {
@@ -205,6 +214,12 @@ int RunOnSet(const ToolRecordings& recordings, bool asJson)
     if (SummarizeSet(recordings.set, &summary) != 0) {
         fprintf(stderr, "kvrtool: %s: cannot be read through\n", recordings.label.c_str());
         return 1;
+    }
+    const RecordingSet& set = recordings.set;
+    for (size_t i = 0; i < set.parts.size(); ++i) {
+        const SetPart& part = set.parts[i];
+        WarnOfCut(part.mediaPath, part.indexPath, part.cut);
+        WarnOfPacketDamage(part.mediaPath, part.indexPath, summary.partMediaBytes[i], summary.partDamage[i]);
     }
     if (asJson) {
         PrintSetJson(recordings, summary);
@@ -279,6 +294,8 @@ int RunInfoCommand(int argc, char** argv)
         return 1;
     }
     const RecordingCut& cut = manager.Set().parts.front().cut;
+    WarnOfCut(mediaPath, indexPath, cut);
+    WarnOfPacketDamage(mediaPath, indexPath, summary.mediaSize, summary.damage);
     if (asJson) {
         PrintJson(summary, cut);
     } else {

@@ -1,7 +1,6 @@
 // kvrtool play: plays a recording, or a set of them, on the real playback engine without a
 // window and counts what each channel's handler was given.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,7 +14,9 @@
 #include "tools/HeadlessOwner.h"
 #include "tools/play/HeadlessPlayback.h"
 #include "export/JsonWriter.h"
+#include "recording/CameraName.h"
 #include "recording/RecordingCut.h"
+#include "tools/CommandLine.h"
 #include "tools/ToolRecording.h"
 
 namespace {
@@ -60,49 +61,36 @@ struct PlayArguments {
     int32_t threads = 0;   // 0: the pool's own count
 };
 
-// 0 to run, or the exit status.
+// A whole number from 1 to `high` for `name`, or kOptionReported after saying what it takes.
+int TakeCount(const char* name, const char* value, int32_t high, int32_t* number)
+{
+    const int taken = TakeInteger(value, 1, high, number);
+    if (taken < 0 && value != nullptr) {
+        fprintf(stderr, "kvrtool play: %s takes 1 to %d, not '%s'\n", name, high, value);
+        return kOptionReported;
+    }
+    return taken;
+}
+
+// -1 to run, or the exit status.
 int ParseArguments(int argc, char** argv, PlayArguments* arguments)
 {
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0) {
-            fputs(kPlayUsage, stdout);
-            return -1;
+    const int walked = WalkRecordingArguments(argc, argv, "play", kPlayUsage, &arguments->paths,
+                                              [arguments](const char* name, const char* value) {
+        if (strcmp(name, "--speed") == 0) {
+            return TakeCount(name, value, 5, &arguments->speed);
         }
-        if (strcmp(argument, "--json") == 0) {
-            arguments->asJson = true;
-        } else if (strcmp(argument, "--backward") == 0) {
-            arguments->backward = true;
-        } else if (strcmp(argument, "--decode") == 0) {
-            arguments->decode = true;
-        } else if (strcmp(argument, "--speed") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            const long speed = strtol(argv[++i], &end, 10);
-            if (*end != '\0' || speed < 1 || speed > 5) {
-                fprintf(stderr, "kvrtool play: --speed takes 1 to 5, not '%s'\n", argv[i]);
-                return 2;
-            }
-            arguments->speed = static_cast<int32_t>(speed);
-        } else if (strcmp(argument, "--threads") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            const long threads = strtol(argv[++i], &end, 10);
-            if (*end != '\0' || threads < 1 || threads > kMaxDecodeThreads) {
-                fprintf(stderr, "kvrtool play: --threads takes 1 to %d, not '%s'\n", kMaxDecodeThreads, argv[i]);
-                return 2;
-            }
-            arguments->threads = static_cast<int32_t>(threads);
-        } else if (argument[0] == '-') {
-            fprintf(stderr, "kvrtool play: unexpected argument '%s'\n%s", argument, kPlayUsage);
-            return 2;
-        } else if (argument[0] != '\0') {
-            arguments->paths.emplace_back(argument);
+        if (strcmp(name, "--threads") == 0) {
+            return TakeCount(name, value, kMaxDecodeThreads, &arguments->threads);
         }
+        return TakeFlag(name, {{"--json", &arguments->asJson},
+                               {"--backward", &arguments->backward},
+                               {"--decode", &arguments->decode}});
+    });
+    if (walked >= 0) {
+        return walked;
     }
-    if (arguments->paths.empty()) {
-        fputs(kPlayUsage, stderr);
-        return 2;
-    }
-    return 0;
+    return RequireArguments(argc, "play", kPlayUsage, {{"a recording or folder", !arguments->paths.empty()}});
 }
 
 bool ViewsReady(void* context)
@@ -140,8 +128,8 @@ void PrintChannelJson(JsonWriter& json, int32_t number, const CountingView& view
 
 void PrintChannelText(int32_t number, const CountingView& view, bool decode)
 {
-    printf("%7d   %13lld   %13lld", number, static_cast<long long>(view.counts.videoPackets),
-           static_cast<long long>(view.counts.audioPackets));
+    printf("%7d   %-10s   %13lld   %13lld", number, CameraName(number).c_str(),
+           static_cast<long long>(view.counts.videoPackets), static_cast<long long>(view.counts.audioPackets));
     if (decode) {
         char size[32];
         snprintf(size, sizeof size, "%u x %u", view.channel.feed.frame.width, view.channel.feed.frame.height);
@@ -191,7 +179,7 @@ void PrintReport(const MediaFileMng& manager, const HeadlessOwner& owner, const 
     json.Key("channels");
     json.BeginArray();
     if (!arguments.asJson) {
-        printf("channel   video packets   audio packets%s\n",
+        printf("channel   camera       video packets   audio packets%s\n",
                arguments.decode ? "   decoded   failed   dropped   last frame" : "");
     }
     for (int32_t i = 0; i < manager.channelCount && static_cast<size_t>(i) < owner.views.size(); ++i) {
@@ -235,16 +223,15 @@ void PrintReport(const MediaFileMng& manager, const HeadlessOwner& owner, const 
 int CheckPlayArguments(int argc, char** argv)
 {
     PlayArguments arguments;
-    const int parsed = ParseArguments(argc, argv, &arguments);
-    return parsed == 0 ? -1 : (parsed < 0 ? 0 : parsed);
+    return ParseArguments(argc, argv, &arguments);
 }
 
 int RunPlayCommand(int argc, char** argv)
 {
     PlayArguments arguments;
     const int parsed = ParseArguments(argc, argv, &arguments);
-    if (parsed != 0) {
-        return parsed < 0 ? 0 : parsed;
+    if (parsed >= 0) {
+        return parsed;
     }
     if (arguments.asJson) {
         TavSetReportStream(stderr);   // standard output carries the document alone

@@ -7,9 +7,9 @@
 
 #include "recording/IndexPath.h"
 #include "recording/RecordingWriter.h"
+#include "tools/CommandLine.h"
 #include "tools/Commands.h"
 #include "tools/synth/SynthRecording.h"
-#include "tools/ToolArguments.h"
 
 namespace {
 
@@ -33,34 +33,28 @@ struct SampleOptions {
 // -1 when the arguments are complete, else the exit status.
 int ParseSampleArguments(int argc, char** argv, SampleOptions* options)
 {
-    for (int i = 1; i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
-        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
-            fputs(kSampleUsage, stdout);
-            return 0;
+    const int walked = WalkArguments(argc, argv, "sample", kSampleUsage, &options->mediaPath,
+                                     [options](const char* name, const char* value) {
+        const struct {
+            const char* name;
+            int64_t high;
+            int32_t* number;
+        } numbers[] = {
+            {"--channels", 64, &options->channels},
+            {"--seconds", 3600, &options->seconds},
+            {"--fps", 100, &options->fps},
+        };
+        for (const auto& number : numbers) {
+            if (strcmp(name, number.name) == 0) {
+                return TakeInteger(value, 1, number.high, number.number);
+            }
         }
-        bool good = true;
-        if (strcmp(argv[i], "--channels") == 0) {
-            good = hasValue && ParseIntegerArgument(argv[++i], 1, 64, &options->channels);
-        } else if (strcmp(argv[i], "--seconds") == 0) {
-            good = hasValue && ParseIntegerArgument(argv[++i], 1, 3600, &options->seconds);
-        } else if (strcmp(argv[i], "--fps") == 0) {
-            good = hasValue && ParseIntegerArgument(argv[++i], 1, 100, &options->fps);
-        } else if (argv[i][0] == '-' || !options->mediaPath.empty()) {
-            good = false;
-        } else {
-            options->mediaPath = argv[i];
-        }
-        if (!good) {
-            fprintf(stderr, "kvrtool sample: bad argument '%s'\n%s", argv[i], kSampleUsage);
-            return 2;
-        }
+        return kOptionUnknown;
+    });
+    if (walked >= 0) {
+        return walked;
     }
-    if (options->mediaPath.empty()) {
-        fputs(kSampleUsage, stderr);
-        return 2;
-    }
-    return -1;
+    return RequireArguments(argc, "sample", kSampleUsage, {{"OUT.kvr", !options->mediaPath.empty()}});
 }
 
 }  // namespace

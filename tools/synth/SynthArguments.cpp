@@ -2,13 +2,11 @@
 
 #include <strings.h>
 
-#include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "audio/AudioCodecId.h"
+#include "platform/UtcCalendar.h"
 #include "tools/ToolArguments.h"
 #include "video/DecodedFrame.h"
 
@@ -95,25 +93,13 @@ bool ParseFrameSize(const char* text, uint32_t* width, uint32_t* height)
     return true;
 }
 
-bool ParseStart(const char* text, int64_t* seconds)
+bool StartSeconds(int64_t hundredths, int64_t* seconds)
 {
-    tm fields{};
-    char rest = 0;
-    if (sscanf(text, "%4d-%2d-%2dT%2d:%2d:%2d%c", &fields.tm_year, &fields.tm_mon, &fields.tm_mday, &fields.tm_hour,
-               &fields.tm_min, &fields.tm_sec, &rest) != 6 ||
-        strlen(text) != 19) {
+    const int64_t earliest = CalendarSeconds(2001, 1, 1, 0, 0, 0) * 100;
+    const int64_t pastLatest = CalendarSeconds(2100, 1, 1, 0, 0, 0) * 100;
+    if (hundredths % 100 != 0 || hundredths < earliest || hundredths >= pastLatest) {
         return false;
     }
-    const tm given = fields;
-    fields.tm_year -= 1900;
-    fields.tm_mon -= 1;
-    const time_t counted = timegm(&fields);
-    // timegm carries days beyond the month's end into the next; such a date is refused.
-    if (given.tm_year < 2001 || given.tm_year > 2099 || fields.tm_mon + 1 != given.tm_mon ||
-        fields.tm_mday != given.tm_mday || fields.tm_hour != given.tm_hour || fields.tm_min != given.tm_min ||
-        fields.tm_sec != given.tm_sec) {
-        return false;
-    }
-    *seconds = counted;
+    *seconds = hundredths / 100;
     return true;
 }

@@ -12,6 +12,6 @@ bool ParseAudioStream(const char* text, SynthAudioStream* stream);
 bool ParseVideoStream(const char* text, SynthVideoStream* stream);
 // WxH, each 16 to 4096, within the player's frame buffer.
 bool ParseFrameSize(const char* text, uint32_t* width, uint32_t* height);
-// The wall-clock time as seconds since 1970 without a zone, from YYYY-MM-DDTHH:MM:SS, years
-// 2001 to 2099.
-bool ParseStart(const char* text, int64_t* seconds);
+// The wall-clock time as seconds since 1970 without a zone, from a time in hundredths as
+// TakeTime reads it: a whole second of the years 2001 to 2099, else false.
+bool StartSeconds(int64_t hundredths, int64_t* seconds);

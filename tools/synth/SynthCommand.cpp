@@ -56,8 +56,10 @@ const char kSynthUsage[] =
     "                             packets), g723 (24 kbit/s, 3072-byte packets) or ima (IMA\n"
     "                             ADPCM, 2112-byte packets); may be given several times\n"
     "  --seconds S                length, 1 to 3600 (default 10); the last audio packet is whole\n"
-    "  --start TIME               the recorder's local time of the first packet,\n"
-    "                             YYYY-MM-DDTHH:MM:SS (default 2026-01-02T03:04:05)\n"
+    "  --start TIME               the recorder's local time of the first packet, a whole\n"
+    "                             second of 2001 to 2099, as the caption shows it (Jan 02,2026\n"
+    "                             03:04:05) or as 2026-01-02 03:04:05 or 2026-01-02T03:04:05\n"
+    "                             (the default)\n"
     "  --tone HZ                  every audio stream carries a sine tone of HZ, 1 to 3999\n"
     "                             (default 440), at amplitude 10000 of 32767\n"
     "  --force                    write over an existing recording\n"
@@ -71,14 +73,14 @@ const char kSynthUsage[] =
     "At least one stream must be given. A coded frame must fit the player's 512,000-byte packet\n"
     "buffer (JPEG pictures are coded at quality 85, lower if need be).\n";
 
-constexpr char kDefaultStart[] = "2026-01-02T03:04:05";
+constexpr int64_t kDefaultStartSeconds = 1767323045;   // 2026-01-02T03:04:05
 
 struct SynthOptions {
     std::string mediaPath;
     std::vector<SynthAudioStream> audio;
     std::vector<SynthVideoStream> video;
     SynthVideoFormat format;
-    int64_t startSeconds = 0;
+    int64_t startSeconds = kDefaultStartSeconds;
     int32_t toneHz = 440;
     bool events = false;
     bool force = false;
@@ -114,17 +116,11 @@ bool IsNew(const Stream& stream, const std::vector<Stream>& streams)
 int TakeSynthOption(const char* name, const char* value, SynthOptions* options)
 {
     SynthVideoFormat& format = options->format;
-    if (strcmp(name, "--force") == 0) {
-        options->force = true;
-        return 1;
-    }
-    if (strcmp(name, "--field-stacked") == 0) {
-        format.fieldStacked = true;
-        return 1;
-    }
-    if (strcmp(name, "--events") == 0) {
-        options->events = true;
-        return 1;
+    const int flag = TakeFlag(name, {{"--force", &options->force},
+                                     {"--field-stacked", &format.fieldStacked},
+                                     {"--events", &options->events}});
+    if (flag != kOptionUnknown) {
+        return flag;
     }
     const struct {
         const char* name;
@@ -154,7 +150,13 @@ int TakeSynthOption(const char* name, const char* value, SynthOptions* options)
     } else if (strcmp(name, "--size") == 0) {
         good = good && ParseFrameSize(value, &format.width, &format.height);
     } else if (strcmp(name, "--start") == 0) {
-        good = good && ParseStart(value, &options->startSeconds);
+        int64_t time = 0;
+        const int taken = TakeTime(value, &time);
+        if (taken == 2 && !StartSeconds(time, &options->startSeconds)) {
+            fprintf(stderr, "kvrtool synth: --start takes a whole second of the years 2001 to 2099, not '%s'\n", value);
+            return kOptionReported;
+        }
+        return taken;
     } else {
         return kOptionUnknown;
     }
@@ -188,7 +190,6 @@ std::string Conflict(const SynthOptions& options)
 // -1 when the options are complete, else the exit status.
 int ParseSynthOptions(int argc, char** argv, SynthOptions* options)
 {
-    ParseStart(kDefaultStart, &options->startSeconds);
     const int walked = WalkArguments(argc, argv, "synth", kSynthUsage, &options->mediaPath,
                                      [options](const char* name, const char* value) {
         return TakeSynthOption(name, value, options);
@@ -201,9 +202,12 @@ int ParseSynthOptions(int argc, char** argv, SynthOptions* options)
                 options->mediaPath.c_str(), kSynthUsage);
         return 2;
     }
-    if (options->mediaPath.empty() || (options->audio.empty() && options->video.empty())) {
-        fputs(kSynthUsage, stderr);
-        return 2;
+    const bool streams = !options->audio.empty() || !options->video.empty();
+    const int missing = RequireArguments(argc, "synth", kSynthUsage,
+                                         {{"OUT.kvr", !options->mediaPath.empty()},
+                                          {"a stream (--channel or --audio)", streams}});
+    if (missing >= 0) {
+        return missing;
     }
     const std::string conflict = Conflict(*options);
     if (!conflict.empty()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "recording/CameraName.h"
 #include "recording/CaptionText.h"
 
 EventListModel::EventListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -73,16 +74,10 @@ int EventListModel::RowOfEvent(int32_t event) const
     return event >= 0 && event < static_cast<int32_t>(rowOfEvent.size()) ? rowOfEvent[static_cast<size_t>(event)] : -1;
 }
 
-int32_t EventListModel::CameraOfChannel(int32_t channelNumber) const
+QString EventListModel::CameraText(int32_t channelNumber, bool withAddress)
 {
-    const auto found = std::find(cameras.begin(), cameras.end(), channelNumber);
-    return found != cameras.end() ? static_cast<int32_t>(found - cameras.begin()) : -1;
-}
-
-QString EventListModel::CameraName(int32_t camera, int32_t channelNumber)
-{
-    const QString unitChannel = QStringLiteral("unit %1, channel %2").arg(channelNumber / 4).arg(channelNumber % 4 + 1);
-    return camera >= 0 ? QStringLiteral("Camera %1 (%2)").arg(camera + 1).arg(unitChannel) : unitChannel;
+    const std::string name = CameraName(channelNumber);
+    return QString::fromStdString(withAddress ? name + " (" + CameraAddress(channelNumber) + ")" : name);
 }
 
 int EventListModel::rowCount(const QModelIndex& parent) const
@@ -112,10 +107,8 @@ QVariant EventListModel::data(const QModelIndex& index, int role) const
         // "Mar 05 14:07:09" of "Mar 05,2010 14:07:09.350".
         return whole || text.size() < 20 ? text : text.left(6) + text.mid(11, 9);
     }
-    case kCameraColumn: {
-        const int32_t camera = CameraOfChannel(item.channelNumber);
-        return whole || camera < 0 ? CameraName(camera, item.channelNumber) : QStringLiteral("Camera %1").arg(camera + 1);
-    }
+    case kCameraColumn:
+        return CameraText(item.channelNumber, whole);
     case kTextColumn:
         return QString::fromStdString(item.text);
     default:

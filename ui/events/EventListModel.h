@@ -30,9 +30,9 @@ public:
     int32_t EventOfRow(int row) const;
     // The row of event `event`; -1 when the filter hides it.
     int RowOfEvent(int32_t event) const;
-    // The view number of a channel (-1 when no view shows it), and the name of a camera.
-    int32_t CameraOfChannel(int32_t channelNumber) const;
-    static QString CameraName(int32_t camera, int32_t channelNumber);
+    // The camera's name, "Camera 6", and with `withAddress` its address after it:
+    // "Camera 6 (unit 1 channel 2)".
+    static QString CameraText(int32_t channelNumber, bool withAddress);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -52,7 +52,7 @@ EventsPanel::EventsPanel(QWidget* parent) : QWidget(parent)
     list->horizontalHeader()->setStretchLastSection(true);
     const QFontMetrics metrics = list->fontMetrics();
     list->setColumnWidth(EventListModel::kTimeColumn, metrics.horizontalAdvance(QStringLiteral("Mmm 00 00:00:00")) + 12);
-    list->setColumnWidth(EventListModel::kCameraColumn, metrics.horizontalAdvance(QStringLiteral("Camera 00")) + 12);
+    list->setColumnWidth(EventListModel::kCameraColumn, metrics.horizontalAdvance(QStringLiteral("Camera 000")) + 12);
     list->setWordWrap(false);
     list->installEventFilter(this);
 
@@ -161,8 +161,8 @@ void EventsPanel::ShowIndex()
         const QSignalBlocker blocker(filterCamera);
         filterCamera->clear();
         filterCamera->addItem(QStringLiteral("All cameras"));
-        for (size_t camera = 0; camera < cameras.size(); ++camera) {
-            filterCamera->addItem(EventListModel::CameraName(static_cast<int32_t>(camera), cameras[camera]));
+        for (const int32_t channel : cameras) {
+            filterCamera->addItem(EventListModel::CameraText(channel, true));
         }
     }
     highlighted = -1;

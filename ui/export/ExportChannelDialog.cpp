@@ -11,10 +11,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <sys/stat.h>
 
+#include "recording/CameraName.h"
 #include "ui/export/ExportQueue.h"
+#include "ui/export/ProposedExportPath.h"
 #include "ui/shell/Dialogs.h"
 
 namespace {
@@ -37,12 +40,6 @@ QDateTimeEdit* TimeEdit(const QDateTime& time, QWidget* parent)
     edit->setTimeSpec(Qt::UTC);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz 'UTC'"));
     return edit;
-}
-
-// "unit 0 channel 2", as the tracks of an export name their cameras.
-QString CameraName(int32_t channelNumber)
-{
-    return QStringLiteral("unit %1 channel %2").arg(channelNumber / 4).arg(channelNumber % 4 + 1);
 }
 
 // The file name of a path without its folder and extension.
@@ -116,6 +113,12 @@ ExportChannelDialog::ExportChannelDialog(const std::string& mediaPath, int32_t c
     };
     connect(timeRange, &QRadioButton::toggled, this, followRange);
     followRange();
+    // The proposed name follows the cameras and the range until the user writes one.
+    connect(cameras, &QListWidget::itemChanged, this, &ExportChannelDialog::ProposeOutput);
+    connect(timeRange, &QRadioButton::toggled, this, &ExportChannelDialog::ProposeOutput);
+    connect(fromTime, &QDateTimeEdit::dateTimeChanged, this, &ExportChannelDialog::ProposeOutput);
+    connect(toTime, &QDateTimeEdit::dateTimeChanged, this, &ExportChannelDialog::ProposeOutput);
+    ProposeOutput();
 }
 
 ExportChannelDialog::~ExportChannelDialog()
@@ -130,13 +133,34 @@ ExportChannelDialog::~ExportChannelDialog()
 
 void ExportChannelDialog::SetCameras(const std::vector<int32_t>& channels)
 {
-    cameras->clear();
-    for (int32_t each : channels) {
-        auto* item = new QListWidgetItem(CameraName(each), cameras);
-        item->setData(Qt::UserRole, each);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(each == channel ? Qt::Checked : Qt::Unchecked);
+    {
+        const QSignalBlocker blocker(cameras);
+        cameras->clear();
+        for (int32_t each : channels) {
+            auto* item = new QListWidgetItem(QString::fromStdString(CameraName(each)), cameras);
+            item->setToolTip(QString::fromStdString(CameraAddress(each)));
+            item->setData(Qt::UserRole, each);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            item->setCheckState(each == channel ? Qt::Checked : Qt::Unchecked);
+        }
     }
+    ProposeOutput();
+}
+
+void ExportChannelDialog::SetRecordings(const RecordingSet& set)
+{
+    recordings = set;
+    ProposeOutput();
+}
+
+void ExportChannelDialog::ProposeOutput()
+{
+    // A name the user typed or chose stays.
+    if (outputPath == nullptr || outputPath->text().toStdString() != proposedPath) {
+        return;
+    }
+    proposedPath = ProposedExportPath(Request(), SuggestedFileName(), ProposalFolders());
+    outputPath->setText(QString::fromStdString(proposedPath));
 }
 
 void ExportChannelDialog::SetQueue(ExportQueue* shared)
@@ -240,9 +264,9 @@ bool ExportChannelDialog::Start()
         return false;
     }
     const std::vector<int32_t> checked = CheckedChannels();
-    const QString what = checked.size() == 1 ? CameraName(checked.front())
-                                             : QStringLiteral("%1 cameras").arg(checked.size());
-    const std::string title = what.toStdString() + " to " + request.outPath;
+    const std::string what = checked.size() == 1 ? CameraName(checked.front())
+                                                 : std::to_string(checked.size()) + " cameras";
+    const std::string title = what + " to " + request.outPath;
     jobId = queue->Add(request, title);
     if (sharedQueue) {
         accept();
@@ -264,7 +288,8 @@ void ExportChannelDialog::OnBrowse()
     request.save = true;
     request.filter = "Matroska Files (*.mkv)|*.mkv|MP4 Files (*.mp4)|*.mp4|";
     request.defaultExtension = "mkv";
-    request.initialName = SuggestedFileName();
+    // The dialog opens on the proposed (or typed) path: its folder and its name.
+    request.initialName = outputPath->text().isEmpty() ? SuggestedFileName() : outputPath->text().toStdString();
     request.confirmOverwrite = true;
     std::string path;
     if (ShowFileDialog(this, request, &path)) {
@@ -324,11 +349,16 @@ void ExportChannelDialog::OnJobEnded(int id, int code)
                             .arg(lastResult.lastRecord)
                             .arg(QString::fromStdString(lastResult.outPath))
                             .arg(QString::fromStdString(lastResult.sidecarPath)));
+        // The proposal exists now: the next export is proposed a name of its own.
+        ProposeOutput();
     } else if (lastCode == kExportCanceled) {
         progress->setValue(0);
+        progress->setFormat(QStringLiteral("Cancelled"));
         status->setText(QStringLiteral("Export cancelled: nothing was written."));
     } else {
+        // The bar says that it failed, not that it stands at 0 %.
         progress->setValue(0);
+        progress->setFormat(QStringLiteral("Failed"));
         status->setText(QStringLiteral("Export failed: %1").arg(QString::fromStdString(lastResult.message)));
     }
     emit finishedExport(lastCode);

@@ -1,6 +1,7 @@
 // "Export channel…": asks which cameras (the view's own checked), the range (the whole recording,
 // or between two wall-clock times: the timeline's marked range when there is one) and the output
-// file, then queues the export. With the window's queue the dialog closes and the queue's panel
+// file (a path proposed at once, following the choices until the user writes one), then
+// queues the export. With the window's queue the dialog closes and the queue's panel
 // shows the export; with a queue of its own it shows the progress and a cancel button itself.
 // Playback goes on meanwhile: an export reads the recording through its own file handles.
 #pragma once
@@ -31,7 +32,7 @@ public:
     ExportChannelDialog(const std::string& mediaPath, int32_t channel, int64_t captionTime, QWidget* parent = nullptr);
     ~ExportChannelDialog() override;
     // Exports from the set the views play instead of the one recording.
-    void SetRecordings(const RecordingSet& set) { recordings = set; }
+    void SetRecordings(const RecordingSet& set);
     // The cameras to choose from (channel numbers, in the grid's order); the view's stays checked.
     void SetCameras(const std::vector<int32_t>& channels);
     // Queues on `shared` (the window's) instead of a queue of the dialog's own: Export then
@@ -82,12 +83,16 @@ private:
     void OnJobEnded(int id, int code);
     void SetRunning(bool running);
     std::vector<int32_t> CheckedChannels() const;
+    // Fills the output path with a proposal for the cameras and range checked now, unless the
+    // user has put a path of their own there.
+    void ProposeOutput();
 
     std::string mediaPath;
     // Exported from in place of `mediaPath` when the views play a set.
     RecordingSet recordings;
     int32_t channel;
     std::string confirmedPath;   // the last path the save dialog gave
+    std::string proposedPath;    // the last path proposed; "" before the first
     ExportQueue* queue = nullptr;   // the window's, or one of the dialog's own
     bool sharedQueue = false;
     int32_t jobId = 0;              // this dialog's last export in the queue

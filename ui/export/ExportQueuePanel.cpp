@@ -1,13 +1,17 @@
 #include "ui/export/ExportQueuePanel.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "export/ExportCuts.h"
 #include "export/ExportWarnings.h"
+#include "recording/CameraName.h"
 #include "ui/export/ExportQueue.h"
 #include "ui/shell/Dialogs.h"
 
@@ -38,9 +42,8 @@ QString StateText(const ExportJob& job)
                                                         : QStringLiteral("Done: %1 frames");
         text = text.arg(job.result.videoFrames);
         for (const int32_t channel : job.result.channelsWithoutVideo) {
-            text += QStringLiteral("; unit %1 channel %2 has no pictures in the range")
-                        .arg(channel / 4)
-                        .arg(channel % 4 + 1);
+            text += QStringLiteral("; %1 has no pictures in the range")
+                        .arg(QString::fromStdString(CameraName(channel)));
         }
         for (const std::string& warning : ExportWarnings(job.request, job.result)) {
             text += QStringLiteral("\n") + QString::fromStdString(warning);
@@ -58,15 +61,38 @@ QString StateText(const ExportJob& job)
     return QString();
 }
 
+// A failure in red: it must not pass for an export still waiting.
+void ShowFailed(QLabel* label, bool failed)
+{
+    QPalette palette;   // nothing set: the window's own colours
+    if (failed) {
+        palette.setColor(QPalette::WindowText, QColor(0xb0, 0x00, 0x20));
+    }
+    label->setPalette(palette);
+}
+
 }  // namespace
 
 ExportQueuePanel::ExportQueuePanel(ExportQueue* queue, QWidget* parent)
-    : QWidget(parent, Qt::Tool), queue(queue)
+    : QWidget(parent, Qt::Window), queue(queue)
 {
+    // A window of its own rather than a tool window: the window manager minimizes a tool window
+    // (transient for the player) together with the player. Its parent still keeps it usable
+    // beside the modal player and takes it down with the player.
     setWindowTitle(QStringLiteral("Exports"));
-    setMinimumWidth(420);
-    rows = new QVBoxLayout(this);
+    auto* list = new QWidget;
+    rows = new QVBoxLayout(list);
     rows->addStretch(1);
+    // The rows keep the height their wrapped texts need; the list scrolls when they do not fit.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(list);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    setMinimumWidth(360);
+    resize(520, 360);
     connect(queue, &ExportQueue::changed, this, &ExportQueuePanel::OnChanged);
 }
 
@@ -79,20 +105,29 @@ const ExportQueuePanel::Row* ExportQueuePanel::RowOf(int32_t id) const
 void ExportQueuePanel::AddRow(int32_t id)
 {
     Row row;
-    auto* box = new QWidget(this);
+    auto* box = new QFrame;
+    box->setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
+    row.box = box;
     row.title = new QLabel(box);
     row.title->setWordWrap(true);
+    QFont bold = row.title->font();
+    bold.setBold(true);
+    row.title->setFont(bold);
+    row.state = new QLabel(box);
+    row.state->setWordWrap(true);
+    row.state->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row.progress = new QProgressBar(box);
     row.progress->setRange(0, kProgressScale);
     row.cancel = new QPushButton(QStringLiteral("Cancel"), box);
     row.openFolder = new QPushButton(QStringLiteral("Open folder"), box);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(row.progress, 1);
+    buttons->addStretch(0);   // keeps the buttons right when the bar is hidden
     buttons->addWidget(row.cancel);
     buttons->addWidget(row.openFolder);
     layout->addWidget(row.title);
+    layout->addWidget(row.state);
     layout->addLayout(buttons);
     rows->insertWidget(rows->count() - 1, box);
     connect(row.cancel, &QPushButton::clicked, this, [this, id] { queue->Cancel(id); });
@@ -113,14 +148,14 @@ void ExportQueuePanel::OnChanged()
             added = true;
         }
         const Row& row = rowOfJob[job.id];
-        row.title->setText(QStringLiteral("%1\n%2").arg(QString::fromStdString(job.title), StateText(job)));
-        const bool waiting = job.state == ExportJobState::kQueued || job.state == ExportJobState::kRunning;
-        const int value = job.state == ExportJobState::kDone ? kProgressScale
-                          : job.state == ExportJobState::kRunning && job.total > 0
-                              ? static_cast<int>(job.done * kProgressScale / job.total)
-                              : 0;
-        row.progress->setValue(value);
-        row.cancel->setVisible(waiting);
+        row.title->setText(QString::fromStdString(job.title));
+        row.state->setText(StateText(job));
+        ShowFailed(row.state, job.state == ExportJobState::kFailed);
+        // A bar only while there is progress to show: an ended export says how it ended instead.
+        const bool running = job.state == ExportJobState::kRunning;
+        row.progress->setVisible(running);
+        row.progress->setValue(running && job.total > 0 ? static_cast<int>(job.done * kProgressScale / job.total) : 0);
+        row.cancel->setVisible(running || job.state == ExportJobState::kQueued);
         row.openFolder->setVisible(job.state == ExportJobState::kDone);
     }
     if (added) {

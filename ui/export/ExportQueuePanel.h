@@ -1,6 +1,8 @@
-// The window's exports in a small panel of their own: one row for each, with what it exports,
-// its progress, a button to cancel it while it waits or runs, and one to open its folder when it
-// is done. It shows itself when an export is queued.
+// The window's exports in a small window of their own: one row for each, with what it exports,
+// how it stands (waiting, its stage with a progress bar while it runs, done, failed in red with
+// the whole reason, cancelled), a button to cancel it while it waits or runs, and one to open its
+// folder when it is done. Rows keep the height their wrapped texts need and the list scrolls.
+// It shows itself when an export is queued.
 #pragma once
 
 #include <QWidget>
@@ -20,7 +22,9 @@ public:
     ExportQueuePanel(ExportQueue* queue, QWidget* parent);
 
     struct Row {
-        QLabel* title = nullptr;
+        QWidget* box = nullptr;     // the row's frame in the list
+        QLabel* title = nullptr;    // what it exports
+        QLabel* state = nullptr;    // how it stands, wrapped whole
         QProgressBar* progress = nullptr;
         QPushButton* cancel = nullptr;
         QPushButton* openFolder = nullptr;

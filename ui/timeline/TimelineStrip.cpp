@@ -1,14 +1,21 @@
 #include "ui/timeline/TimelineStrip.h"
 
+#include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <utility>
 
+#include "recording/CameraName.h"
 #include "recording/CaptionText.h"
+#include "ui/timeline/TimelineFolds.h"
 #include "ui/timeline/TimelineRuler.h"
 
 namespace {
@@ -28,6 +35,7 @@ const QColor kMark(0xf2, 0xb1, 0x3a);
 const QColor kRange(0xff, 0xff, 0xff, 0x38);
 const QColor kRangeEdge(0xff, 0xff, 0xff, 0xa0);
 const QColor kPlayhead(0xe8, 0x3c, 0x3c);
+const QColor kFoldHatch(0x5a, 0x5e, 0x66);
 
 // The pixel column of a time, rounded down (or up), held a few pixels beyond the strip's edges: a
 // time weeks away at the narrowest zoom stands billions of pixels off.
@@ -43,7 +51,7 @@ int32_t ColumnOf(const TimelineScale& scale, int64_t time, bool up)
 void DrawRuns(QPainter& painter, const TimelineScale& scale, const std::vector<FootageRun>& runs, int32_t top,
               int32_t height)
 {
-    const int64_t viewLast = scale.viewFirst + scale.viewSpan;
+    const int64_t viewLast = TimelineViewLast(scale);
     int32_t pendingLeft = 0;
     int32_t pendingRight = -1;
     for (size_t i = FirstRunFrom(runs, scale.viewFirst); i < runs.size() && runs[i].first <= viewLast; ++i) {
@@ -66,11 +74,44 @@ void DrawRuns(QPainter& painter, const TimelineScale& scale, const std::vector<F
     }
 }
 
-// "Camera 3 (unit 0, channel 3)": the channel as the grid counts views and as the recorder names it.
-std::string CameraName(int32_t lane, int32_t channelNumber)
+// The folds from the first that reaches `time` on.
+std::vector<TimelineFold>::const_iterator FoldReaching(const TimelineScale& scale, int64_t time)
 {
-    return "Camera " + std::to_string(lane + 1) + " (unit " + std::to_string(channelNumber / 4) + ", channel " +
-           std::to_string(channelNumber % 4 + 1) + ")";
+    return std::partition_point(scale.folds.begin(), scale.folds.end(),
+                                [time](const TimelineFold& fold) { return fold.last <= time; });
+}
+
+// The columns of the folds drawn folded in the stretch shown, left to right.
+std::vector<std::pair<int32_t, int32_t>> ClosedFoldColumns(const TimelineScale& scale)
+{
+    std::vector<std::pair<int32_t, int32_t>> columns;
+    const int64_t viewLast = TimelineViewLast(scale);
+    for (auto fold = FoldReaching(scale, scale.viewFirst); fold != scale.folds.end() && fold->first < viewLast;
+         ++fold) {
+        if (TimelineFoldClosed(scale, *fold)) {
+            columns.emplace_back(ColumnOf(scale, fold->first, false), ColumnOf(scale, fold->last, true));
+        }
+    }
+    return columns;
+}
+
+// Calls `draw` with each tick of `step` in the stretch shown, none inside a folded gap: a fold may
+// hide days of ticks a tenth of a second apart.
+template <typename Draw>
+void ForEachTick(const TimelineScale& scale, const RulerStep& step, const Draw& draw)
+{
+    const int64_t viewLast = TimelineViewLast(scale);
+    auto fold = FoldReaching(scale, scale.viewFirst);
+    for (int64_t t = FirstRulerTick(scale.viewFirst, step); t <= viewLast; t += step.hundredths) {
+        while (fold != scale.folds.end() && fold->last <= t) {
+            ++fold;
+        }
+        if (fold != scale.folds.end() && fold->first < t && TimelineFoldClosed(scale, *fold)) {
+            t = FirstRulerTick(fold->last, step) - step.hundredths;
+            continue;
+        }
+        draw(t);
+    }
 }
 
 bool RunsCover(const std::vector<FootageRun>& runs, int64_t from, int64_t to)
@@ -87,6 +128,11 @@ TimelineStrip::TimelineStrip(QWidget* parent) : QWidget(parent)
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
+    laneScroll = new QScrollBar(Qt::Vertical, this);
+    laneScroll->setObjectName(QStringLiteral("timelineLanes"));
+    laneScroll->setSingleStep(kTimelineMinLaneHeight);
+    laneScroll->hide();
+    connect(laneScroll, &QScrollBar::valueChanged, this, [this] { update(); });
 }
 
 TimelineStrip::~TimelineStrip()
@@ -116,6 +162,7 @@ void TimelineStrip::StartSummary(int32_t lanes, const SummaryBuilder& build)
 {
     Clear();
     laneCount = std::max(lanes, 0);
+    LayOutLanes();
     building = std::make_unique<FootageSummary>();
     FootageSummary* target = building.get();
     loader.Start([build, target](ScanProgress* progress) { return build(target, progress); }, this,
@@ -127,7 +174,10 @@ void TimelineStrip::Clear()
 {
     loader.Stop();
     summary.reset();
+    foldableGaps.clear();
+    SetTimelineFolds(scale, {});
     laneCount = 0;
+    LayOutLanes();
     playhead = -1;
     const bool hadRange = markFrom >= 0;
     markFrom = -1;
@@ -170,11 +220,35 @@ void TimelineStrip::OnSummaryBuilt()
 
 void TimelineStrip::ShowSummary()
 {
+    LayOutLanes();
+    foldableGaps.clear();
     if (summary != nullptr && summary->first >= 0) {
+        foldableGaps = FindFoldableGaps(*summary);
         SetTimelineWhole(scale, summary->first, summary->last);
+        SetTimelineFolds(scale, foldGaps ? foldableGaps : std::vector<TimelineFold>());
     }
-    SetTimelineWidth(scale, width());
     update();
+}
+
+void TimelineStrip::SetFoldGaps(bool fold)
+{
+    if (fold == foldGaps) {
+        return;
+    }
+    foldGaps = fold;
+    SetTimelineFolds(scale, foldGaps ? foldableGaps : std::vector<TimelineFold>());
+    update();
+    emit foldGapsChanged(fold);
+}
+
+void TimelineStrip::FillContextMenu(QMenu* menu)
+{
+    const QString text = QStringLiteral("Fold gaps longer than %1 minutes").arg(kTimelineFoldMinGap / (60 * 100));
+    QAction* fold = menu->addAction(text);
+    fold->setCheckable(true);
+    fold->setChecked(foldGaps);
+    connect(fold, &QAction::toggled, this, [this](bool on) { SetFoldGaps(on); });
+    emit menuFilling(menu);
 }
 
 int32_t TimelineStrip::PreferredHeight(int32_t lanes)
@@ -182,7 +256,21 @@ int32_t TimelineStrip::PreferredHeight(int32_t lanes)
     const int32_t laneHeight =
         std::clamp((kTimelineDefaultHeight - kTimelineRulerHeight - 2 * kLanePadding) / std::max(lanes, 1),
                    kTimelineMinLaneHeight, kTimelineMaxLaneHeight);
-    return std::max(kTimelineDefaultHeight, kTimelineRulerHeight + 2 * kLanePadding + laneHeight * lanes);
+    const int32_t shown = std::min(lanes, kTimelineShownLanes);
+    return std::max(kTimelineDefaultHeight, kTimelineRulerHeight + 2 * kLanePadding + laneHeight * shown);
+}
+
+void TimelineStrip::LayOutLanes()
+{
+    const int32_t below = height() - kTimelineRulerHeight;
+    const int32_t needed = laneCount * kTimelineMinLaneHeight + 2 * kLanePadding;
+    const bool scrolls = laneCount > 0 && needed > below;
+    const int32_t barWidth = scrolls ? laneScroll->sizeHint().width() : 0;
+    laneScroll->setRange(0, scrolls ? needed - below : 0);
+    laneScroll->setPageStep(std::max(below, 1));
+    laneScroll->setGeometry(width() - barWidth, kTimelineRulerHeight, barWidth, below);
+    laneScroll->setVisible(scrolls);
+    SetTimelineWidth(scale, width() - barWidth);
 }
 
 void TimelineStrip::SetPreferredLanes(int32_t lanes)
@@ -202,18 +290,18 @@ int32_t TimelineStrip::LaneHeight() const
     if (laneCount <= 0) {
         return 0;
     }
-    return std::max((height() - kTimelineRulerHeight - 2 * kLanePadding) / laneCount, 1);
+    return std::max((height() - kTimelineRulerHeight - 2 * kLanePadding) / laneCount, kTimelineMinLaneHeight);
 }
 
 int32_t TimelineStrip::LaneTop(int32_t lane) const
 {
-    return kTimelineRulerHeight + kLanePadding + lane * LaneHeight();
+    return kTimelineRulerHeight + kLanePadding + lane * LaneHeight() - laneScroll->value();
 }
 
 int32_t TimelineStrip::LaneAt(int32_t y) const
 {
     const int32_t laneHeight = LaneHeight();
-    if (laneHeight <= 0 || y < LaneTop(0)) {
+    if (laneHeight <= 0 || y < kTimelineRulerHeight || y < LaneTop(0)) {
         return -1;
     }
     const int32_t lane = (y - LaneTop(0)) / laneHeight;
@@ -326,12 +414,17 @@ std::string TimelineStrip::ToolTipAt(const QPoint& point) const
     char text[64] = {};
     FormatWallClockCaption(time, text, sizeof text);
     std::string tip = text;
+    const auto fold = FoldReaching(scale, time);
+    if (fold != scale.folds.end() && fold->first < time && TimelineFoldClosed(scale, *fold)) {
+        FormatGapLength(fold->last - fold->first, text, sizeof text);
+        tip += std::string("\nNo footage for ") + text;
+    }
     const int32_t lane = LaneAt(point.y());
     if (lane < 0 || lane >= static_cast<int32_t>(summary->lanes.size())) {
         return tip;
     }
     const FootageLane& footage = summary->lanes[static_cast<size_t>(lane)];
-    tip += "\n" + CameraName(lane, footage.channelNumber);
+    tip += "\n" + CameraName(footage.channelNumber) + " (" + CameraAddress(footage.channelNumber) + ")";
     // What lies under the pointer's pixel, at the finest level.
     const int64_t pixelEnd = TimelineTimeAt(scale, point.x() + 1);
     if (!RunsCover(footage.video[0], time, pixelEnd)) {
@@ -350,7 +443,7 @@ void TimelineStrip::SeekTo(double x, bool exact)
         return;
     }
     // The time of the pixel column pointed at (positions may come with a hair of rounding).
-    const double column = std::clamp(std::round(x), 0.0, static_cast<double>(width()));
+    const double column = std::clamp(std::round(x), 0.0, static_cast<double>(scale.width));
     const int64_t time = std::clamp(TimelineTimeAt(scale, column), scale.wholeFirst, scale.wholeLast);
     playhead = time;
     update();
@@ -367,7 +460,7 @@ void TimelineStrip::SeekToTime(int64_t time)
 void TimelineStrip::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    SetTimelineWidth(scale, width());
+    LayOutLanes();
 }
 
 void TimelineStrip::mousePressEvent(QMouseEvent* event)
@@ -435,6 +528,14 @@ void TimelineStrip::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+void TimelineStrip::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    FillContextMenu(&menu);
+    menu.exec(event->globalPos());
+    event->accept();
+}
+
 bool TimelineStrip::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
@@ -458,9 +559,18 @@ void TimelineStrip::paintEvent(QPaintEvent*)
         DrawProgress(painter);
         return;
     }
+    // Everything stops at the scroll bar, and the lanes scroll under the ruler.
+    const QRect axis(0, 0, scale.width, height());
+    const QRect lanes = axis.adjusted(0, kTimelineRulerHeight, 0, 0);
+    painter.setClipRect(axis);
     DrawRuler(painter);
+    painter.setClipRect(lanes);
     DrawLanes(painter);
+    painter.setClipRect(axis);
+    DrawFolds(painter);
+    painter.setClipRect(lanes);
     DrawMarks(painter);
+    painter.setClipRect(axis);
     DrawRangeAndPlayhead(painter);
 }
 
@@ -473,25 +583,36 @@ void TimelineStrip::DrawRuler(QPainter& painter) const
                                                                                 : step.hundredths / 5;
     painter.setPen(kTick);
     if (minor > 0 && minor / perPixel >= 6.0) {
-        for (int64_t t = FirstRulerTick(scale.viewFirst, {minor, step.kind}); t <= scale.viewFirst + scale.viewSpan;
-             t += minor) {
+        ForEachTick(scale, {minor, step.kind}, [&](int64_t t) {
             const int x = ColumnOf(scale, t, false);
             painter.drawLine(x, kTimelineRulerHeight - 3, x, kTimelineRulerHeight - 1);
-        }
+        });
     }
     QFont font = painter.font();
     font.setPixelSize(10);
     painter.setFont(font);
+    // A label that would run into the one before or into a folded gap's is left out.
+    const std::vector<std::pair<int32_t, int32_t>> folds = ClosedFoldColumns(scale);
+    int labelEnd = INT_MIN;
     char label[32] = {};
-    for (int64_t t = FirstRulerTick(scale.viewFirst, step); t <= scale.viewFirst + scale.viewSpan;
-         t += step.hundredths) {
+    ForEachTick(scale, step, [&](int64_t t) {
         const int x = ColumnOf(scale, t, false);
         painter.setPen(kTick);
         painter.drawLine(x, kTimelineRulerHeight - 6, x, height());
         FormatRulerLabel(t, step.kind, label, sizeof label);
+        const QString text = QString::fromLatin1(label);
+        const int left = x + 3;
+        const int right = left + painter.fontMetrics().horizontalAdvance(text);
+        const bool hitsFold = std::any_of(folds.begin(), folds.end(), [&](const std::pair<int32_t, int32_t>& fold) {
+            return right > fold.first && left < fold.second;
+        });
+        if (left < labelEnd || hitsFold) {
+            return;
+        }
         painter.setPen(kRulerText);
-        painter.drawText(x + 3, 11, QString::fromLatin1(label));
-    }
+        painter.drawText(left, 11, text);
+        labelEnd = right + 4;
+    });
 }
 
 void TimelineStrip::DrawLanes(QPainter& painter) const
@@ -499,10 +620,11 @@ void TimelineStrip::DrawLanes(QPainter& painter) const
     const int32_t laneHeight = LaneHeight();
     const int32_t lanes = std::min(laneCount, static_cast<int32_t>(summary->lanes.size()));
     const int32_t level = FootageLevelFor(TimelineHundredthsPerPixel(scale));
-    // Lanes of 4 pixels and more keep a pixel between them.
-    const int32_t barHeight = laneHeight >= 4 ? laneHeight - 1 : laneHeight;
+    // A pixel between lanes keeps them apart.
+    const int32_t barHeight = laneHeight - 1;
     const int32_t audioHeight = std::max(barHeight / 3, 1);
-    for (int32_t lane = 0; lane < lanes; ++lane) {
+    for (int32_t lane = std::max(laneScroll->value() / laneHeight - 1, 0); lane < lanes && LaneTop(lane) < height();
+         ++lane) {
         const FootageLane& footage = summary->lanes[static_cast<size_t>(lane)];
         const int32_t top = LaneTop(lane);
         painter.fillRect(0, top, scale.width, barHeight, kLaneBackground);
@@ -519,7 +641,7 @@ void TimelineStrip::DrawMarks(QPainter& painter) const
     // A band along the top of the lane, so the footage under an event stays in sight.
     const int32_t laneHeight = LaneHeight();
     const int32_t markHeight = laneHeight >= 6 ? std::max(laneHeight / 3, 2) : std::max(laneHeight - 1, 1);
-    const int64_t viewLast = scale.viewFirst + scale.viewSpan;
+    const int64_t viewLast = TimelineViewLast(scale);
     // Marks that meet within a lane's pixels are drawn as one: a paint costs at most a rectangle
     // a column a lane, however many events the recording holds.
     std::vector<int> pendingLeft(static_cast<size_t>(laneCount), 0);
@@ -553,6 +675,34 @@ void TimelineStrip::DrawMarks(QPainter& painter) const
     }
 }
 
+void TimelineStrip::DrawFolds(QPainter& painter) const
+{
+    // A folded gap: hatched across the lanes, its length in the ruler where it fits.
+    const QBrush hatch(kFoldHatch, Qt::BDiagPattern);
+    const int64_t viewLast = TimelineViewLast(scale);
+    char text[32] = {};
+    for (auto fold = FoldReaching(scale, scale.viewFirst); fold != scale.folds.end() && fold->first < viewLast;
+         ++fold) {
+        if (!TimelineFoldClosed(scale, *fold)) {
+            continue;
+        }
+        const int left = ColumnOf(scale, fold->first, false) + 1;
+        const int right = ColumnOf(scale, fold->last, true);
+        const QRect column(left, 0, right - left, height());
+        painter.fillRect(column, kBackground);
+        painter.fillRect(column.adjusted(0, kTimelineRulerHeight, 0, 0), hatch);
+        painter.setPen(kTick);
+        painter.drawLine(left, kTimelineRulerHeight, left, height());
+        painter.drawLine(right - 1, kTimelineRulerHeight, right - 1, height());
+        FormatGapLength(fold->last - fold->first, text, sizeof text);
+        const QString label = QString::fromLatin1(text);
+        if (painter.fontMetrics().horizontalAdvance(label) <= column.width()) {
+            painter.setPen(kRulerText);
+            painter.drawText(QRect(left, 0, right - left, kTimelineRulerHeight - 1), Qt::AlignCenter, label);
+        }
+    }
+}
+
 void TimelineStrip::DrawRangeAndPlayhead(QPainter& painter) const
 {
     if (markFrom >= 0) {
@@ -578,7 +728,7 @@ void TimelineStrip::DrawRangeAndPlayhead(QPainter& painter) const
     FormatWallClockCaption(playhead, text, sizeof text);
     const QString label = QString::fromLatin1(text);
     const int labelWidth = painter.fontMetrics().horizontalAdvance(label) + 6;
-    const int left = x + labelWidth + 2 <= width() ? x + 2 : x - labelWidth - 2;
+    const int left = x + labelWidth + 2 <= scale.width ? x + 2 : x - labelWidth - 2;
     painter.fillRect(left, 0, labelWidth, kTimelineRulerHeight - 1, kPlayhead);
     painter.setPen(Qt::white);
     painter.drawText(left + 3, 11, label);

@@ -2,8 +2,11 @@
 // each camera of the grid showing where it has pictures (and, thinner, sound), the playhead at
 // the instant shown and the marked range. A click or drag seeks every view there, the wheel
 // zooms around the pointer, a drag with Shift or the middle button pans, a double click shows the
-// whole recording again. Its summary is built on a thread of its own when a recording opens; the
-// strip draws its progress meanwhile and never holds playback up.
+// whole recording again. Lanes keep a height a pointer can hit, with a pixel between them; when
+// they do not all fit, a scroll bar moves them under the ruler. Long stretches without footage
+// may be folded to a mark that names their length (a toggle on its menu). Its summary is built
+// on a thread of its own when a recording opens; the strip draws its progress meanwhile and never
+// holds playback up.
 #pragma once
 
 #include <QWidget>
@@ -17,10 +20,16 @@
 #include "ui/shell/ScanLoader.h"
 #include "ui/timeline/TimelineScale.h"
 
+class QMenu;
+class QScrollBar;
+
 constexpr int32_t kTimelineRulerHeight = 16;
-constexpr int32_t kTimelineMinLaneHeight = 3;
+// Five pixels of footage and one between lanes: the least a pointer hits and an eye tells apart.
+constexpr int32_t kTimelineMinLaneHeight = 6;
 constexpr int32_t kTimelineMaxLaneHeight = 12;
 constexpr int32_t kTimelineDefaultHeight = 70;
+// The lanes the strip asks room for at most; more scroll, so the grid keeps its room.
+constexpr int32_t kTimelineShownLanes = 16;
 // Zoom of one wheel notch.
 constexpr double kTimelineWheelZoom = 1.25;
 
@@ -70,12 +79,20 @@ public:
     // The mark under a point (within a couple of pixels), as its position in the marks; -1 for none.
     int32_t MarkAt(const QPoint& point) const;
 
-    // The height the strip asks for with `lanes` lanes: about 70 pixels, more with many cameras.
+    // Folds the stretches without footage longer than kTimelineFoldMinGap (or draws every time at
+    // one scale), keeping what is shown in sight.
+    void SetFoldGaps(bool fold);
+    bool FoldsGaps() const { return foldGaps; }
+    // The strip's menu: its own items, then whatever menuFilling adds.
+    void FillContextMenu(QMenu* menu);
+
+    // The height the strip asks for with `lanes` lanes: about 70 pixels, more with many cameras,
+    // up to kTimelineShownLanes lanes.
     static int32_t PreferredHeight(int32_t lanes);
     // What a window's layout gives it: the height for `lanes` lanes, or less when there is no room.
     void SetPreferredLanes(int32_t lanes);
     QSize sizeHint() const override;
-    // The lane at y (-1 over the ruler or below the lanes).
+    // The lane at y (-1 over the ruler or below the lanes), as scrolled.
     int32_t LaneAt(int32_t y) const;
     // What the tooltip says at a point: the time, and over a lane its camera and any event there.
     std::string ToolTipAt(const QPoint& point) const;
@@ -88,6 +105,10 @@ signals:
     void seekRequested(qint64 time, bool exact);
     // The marked range changed (set or cleared).
     void markedRangeChanged();
+    // Folding long gaps was turned on or off.
+    void foldGapsChanged(bool fold);
+    // The strip's menu is being filled; the window adds its own items.
+    void menuFilling(QMenu* menu);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -97,6 +118,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -105,12 +127,15 @@ private:
     using SummaryBuilder = std::function<int32_t(FootageSummary* target, ScanProgress* progress)>;
     void StartSummary(int32_t lanes, const SummaryBuilder& build);
     void ShowSummary();
+    // Places the scroll bar when the lanes do not fit and gives the scale the width beside it.
+    void LayOutLanes();
     int32_t LaneHeight() const;
     int32_t LaneTop(int32_t lane) const;
     void SeekTo(double x, bool exact);
     void SeekToTime(int64_t time);
     void DrawRuler(QPainter& painter) const;
     void DrawLanes(QPainter& painter) const;
+    void DrawFolds(QPainter& painter) const;
     void DrawMarks(QPainter& painter) const;
     void DrawRangeAndPlayhead(QPainter& painter) const;
     void DrawProgress(QPainter& painter) const;
@@ -120,6 +145,9 @@ private:
     ScanLoader loader;
     std::unique_ptr<FootageSummary> building;   // filled by the loader's thread
     std::unique_ptr<FootageSummary> summary;
+    std::vector<TimelineFold> foldableGaps;   // the summary's, folded or not
+    bool foldGaps = true;
+    QScrollBar* laneScroll;
     int32_t laneCount = 0;
     int32_t preferredHeight = kTimelineDefaultHeight;
     int64_t playhead = -1;

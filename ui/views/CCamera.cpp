@@ -2,9 +2,11 @@
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "recording/CameraName.h"
 #include "ui/shell/Dialogs.h"
 #include "ui/shell/WindowMessage.h"
 #include "ui/sound/RouteAudioPacket.h"
@@ -35,6 +38,8 @@ constexpr int kDragThreshold = 4;
 constexpr int kOverviewDivisor = 5;
 constexpr int kOverviewMaxWidth = 160;
 constexpr int kOverviewMargin = 6;
+// The line at the right end of a title bar, as QColor::darker takes it (percent).
+constexpr int kBarDividerDarkness = 160;
 
 QColor FromColourRef(uint32_t colour)
 {
@@ -111,6 +116,11 @@ void CCamera::DestroyViewWindow()
     channel.Destroy();
 }
 
+bool CCamera::HasCamera() const
+{
+    return hasWindow && grid != nullptr && viewIndex < grid->cameraCount;
+}
+
 void CCamera::OnChannelPacket(void* context, int32_t message, const uint8_t* packet, uint32_t length)
 {
     if (context != nullptr) {
@@ -185,6 +195,9 @@ void CCamera::paintEvent(QPaintEvent*)
     // in one transfer when the paint ends.
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
+    if (!HasCamera()) {
+        return;   // nothing will come to this cell: it does not look like a camera waiting
+    }
     std::lock_guard<std::recursive_mutex> guard(feed.lock);
     DrawFrame(painter);
     if (dimmed.load() && feed.hasFrame.load() != 0) {
@@ -300,26 +313,41 @@ void CCamera::DrawZoomOverview(QPainter& painter)
     painter.restore();
 }
 
+TitleBarLayout CCamera::TitleBar()
+{
+    const int32_t channelNumber = ChannelOfView(this);
+    const QString name = channelNumber >= 0 ? QString::fromStdString(CameraName(channelNumber)) : QString();
+    QString note = QString::fromStdString(title);
+    if (IsZoomed(zoom)) {
+        note += QStringLiteral("%1Zoom %2x")
+                    .arg(note.isEmpty() ? QString() : QStringLiteral(" "))
+                    .arg(zoom.factor, 0, 'f', 1);
+    }
+    return LayOutTitleBar(width(), kTitleBarHeight, font(), name, note, QString::fromStdString(feed.Caption()));
+}
+
 void CCamera::DrawTitleBar(QPainter& painter)
 {
-    const int W = width();
     const QColor bar = FromColourRef(selected.load() != 0 ? kTitleBarSelectedColour : kTitleBarColour);
-    painter.fillRect(QRect(0, 0, W, kTitleBarHeight), bar);
-    painter.setFont(font());
+    painter.fillRect(QRect(0, 0, width(), kTitleBarHeight), bar);
+    // The bars of a row meet edge to edge: a darker line ends each, so one view's time is not
+    // read with the next view's name.
+    painter.fillRect(QRect(width() - 1, 0, 1, kTitleBarHeight), bar.darker(kBarDividerDarkness));
+    const TitleBarLayout layout = TitleBar();
+    painter.save();
     painter.setPen(Qt::white);
     painter.setBackgroundMode(Qt::TransparentMode);
-    QString titleText = QString::fromStdString(title);
-    if (IsZoomed(zoom)) {
-        titleText += QStringLiteral("%1Zoom %2x").arg(titleText.isEmpty() ? QString() : QStringLiteral(" ")).arg(zoom.factor, 0, 'f', 1);
+    painter.setFont(font());
+    painter.drawText(layout.labelRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.label);
+    if (!layout.timeRect.isEmpty()) {
+        if (!layout.time.fits) {
+            // Too narrow even for the smallest size: cut at its own edge, its end (the seconds) kept.
+            painter.setClipRect(layout.timeRect);
+        }
+        painter.setFont(layout.time.font);
+        painter.drawText(layout.timeRect, Qt::AlignRight | Qt::AlignVCenter, layout.time.text);
     }
-    painter.drawText(FromEdges(1, 1, std::min(W, 9 * static_cast<int>(titleText.size())), kTitleBarHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, titleText);
-    const QString captionText = QString::fromLatin1(feed.caption);
-    painter.setBackgroundMode(Qt::OpaqueMode);
-    painter.setBackground(bar);
-    painter.drawText(FromEdges(std::max(0, W - 8 * static_cast<int>(captionText.size())), 1, W - 1, kTitleBarHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, captionText);
-    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.restore();
 }
 
 void CCamera::DrawOverlayText(QPainter& painter)
@@ -355,7 +383,7 @@ void CCamera::DrawOverlayText(QPainter& painter)
 
 void CCamera::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton && HasCamera()) {
         leftPressed = true;
         dragging = false;
         pressAt = event->position().toPoint();
@@ -383,7 +411,7 @@ void CCamera::mouseMoveEvent(QMouseEvent* event)
 void CCamera::mouseReleaseEvent(QMouseEvent* event)
 {
     // A click selects the view; a drag over a zoomed picture only pans.
-    if (event->button() == Qt::LeftButton && leftPressed && (!dragging || !IsZoomed(zoom)) && grid != nullptr) {
+    if (event->button() == Qt::LeftButton && leftPressed && (!dragging || !IsZoomed(zoom)) && HasCamera()) {
         grid->SelectView(viewIndex);
     }
     if (event->button() == Qt::LeftButton) {
@@ -396,7 +424,7 @@ void CCamera::mouseReleaseEvent(QMouseEvent* event)
 void CCamera::wheelEvent(QWheelEvent* event)
 {
     const double notches = event->angleDelta().y() / 120.0;
-    if (notches == 0.0 || imageRect.width() <= 0 || imageRect.height() <= 0) {
+    if (notches == 0.0 || !HasCamera() || imageRect.width() <= 0 || imageRect.height() <= 0) {
         event->ignore();
         return;
     }
@@ -423,17 +451,33 @@ void CCamera::ResetZoom()
 
 void CCamera::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (!ShowCameraContextMenu(this, event->globalPos())) {
+    if (!HasCamera() || !ShowCameraContextMenu(this, event->globalPos())) {
         event->ignore();   // the window's own menu
     }
 }
 
 void CCamera::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && grid != nullptr) {
+    if (event->button() == Qt::LeftButton && HasCamera()) {
         grid->ToggleSingleView(viewIndex);
     }
     QWidget::mouseDoubleClickEvent(event);
+}
+
+bool CCamera::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip) {
+        return QWidget::event(event);
+    }
+    const int32_t channelNumber = HasCamera() ? ChannelOfView(this) : -1;
+    if (channelNumber < 0) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    const std::string tip = CameraName(channelNumber) + " (" + CameraAddress(channelNumber) + ")";
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), QString::fromStdString(tip), this);
+    return true;
 }
 
 int32_t CCamera::Snapshot(bool zoomedRegion)

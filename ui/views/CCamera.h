@@ -1,5 +1,6 @@
 // The window of one camera channel: the channel's pictures below a 20-pixel title bar with the
-// frame's date and time, and the event text over the picture. Its channel view takes the packets
+// camera's name and the frame's date and time, and the event text over the picture. A cell of
+// the grid beyond the recording's cameras is an empty window: no bar, no picture, no clicks. Its channel view takes the packets
 // the playback thread hands it and decodes them; the camera paints what the channel view holds,
 // plays its audio, and takes the clicks on the user-interface thread.
 //
@@ -18,6 +19,7 @@
 #include "playback/ChannelListener.h"
 #include "playback/ChannelView.h"
 #include "ui/shell/WindowHandle.h"
+#include "ui/views/TitleBarLayout.h"
 #include "ui/views/ViewZoom.h"
 #include "video/CameraFeed.h"
 
@@ -55,6 +57,10 @@ public:
     int32_t CreateViewWindow(CCameraWindow* parentGrid);
     void DestroyViewWindow();
     bool HasWindow() const { return hasWindow; }
+    // Whether the view's cell shows one of the recording's cameras (the grid's first cameraCount).
+    bool HasCamera() const;
+    // The title bar as it is drawn now: the camera's name, the caption time and their places.
+    TitleBarLayout TitleBar();
 
     // The channel view's packet hand-off, with the camera as `context`.
     static void OnChannelPacket(void* context, int32_t message, const uint8_t* packet, uint32_t length);
@@ -111,6 +117,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The tooltip names the camera and its address, also where the bar has no room for the name.
+    bool event(QEvent* event) override;
 
 private:
     FeedSettings CurrentFeedSettings() const;

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QResizeEvent>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -109,6 +110,7 @@ int32_t CCameraWindow::CreateViews(int32_t count)
         view->grid = this;
     }
     columns = n;
+    cameraCount = std::min(count, kMaxViews);
     viewCount = n * n;
     singleView = 0;
     LayoutViews();

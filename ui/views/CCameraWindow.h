@@ -64,6 +64,9 @@ public:
     void ToggleSingleView(int32_t index);
 
     std::atomic<int32_t> viewCount{0};
+    // The cells that show a camera: the first `count` CreateViews was given (at most 64); the
+    // rest of the square stays empty.
+    int32_t cameraCount = 0;
     int32_t columns = 0;
     std::atomic<int32_t> singleView{0};
     int16_t singleViewIndex = 0;

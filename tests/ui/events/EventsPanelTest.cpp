@@ -20,7 +20,7 @@ namespace {
 
 constexpr int64_t kBase = 159096960000;   // 2020-06-01 00:00:00 UTC
 
-// Channel numbers 4 and 9 as cameras 1 and 2; events in the index's order.
+// Channel numbers 4 and 9 in the grid's first and second views; events in the index's order.
 std::unique_ptr<EventIndex> FourEvents()
 {
     auto index = std::make_unique<EventIndex>();
@@ -55,7 +55,7 @@ TEST(EventsPanel, FiltersAndSortOrdersShowTheRightRows)
 
     struct Case {
         const char* text;
-        int camera;   // combo entry: 0 all, 1 camera 1, 2 camera 2
+        int camera;   // combo entry: 0 all, 1 the first view's camera (channel 4), 2 the second's (9)
         std::vector<int32_t> rows;
     };
     const Case cases[] = {
@@ -83,11 +83,45 @@ TEST(EventsPanel, FiltersAndSortOrdersShowTheRightRows)
     EXPECT_EQ(RowsOf(model), (std::vector<int32_t>{3, 2, 1, 0}));
     EXPECT_EQ(model.RowOfEvent(1), 2);
     EXPECT_EQ(model.data(model.index(0, EventListModel::kCameraColumn), Qt::ToolTipRole).toString(),
-              QStringLiteral("Camera 2 (unit 2, channel 2)"));
-    EXPECT_EQ(model.data(model.index(0, EventListModel::kCameraColumn)).toString(), QStringLiteral("Camera 2"));
+              QStringLiteral("Camera 10 (unit 2 channel 2)"));
+    EXPECT_EQ(model.data(model.index(0, EventListModel::kCameraColumn)).toString(), QStringLiteral("Camera 10"));
     EXPECT_EQ(model.data(model.index(0, EventListModel::kTimeColumn)).toString(), QStringLiteral("Jun 01 00:00:12"));
     EXPECT_EQ(model.data(model.index(0, EventListModel::kTimeColumn), Qt::ToolTipRole).toString(),
               QStringLiteral("Jun 01,2020 00:00:12.000"));
+}
+
+// A camera is named by its channel, wherever its view stands in the grid: the list's cells, their
+// tooltips and the camera filter say the same name, the latter two with the recorder's address.
+TEST(EventsPanel, NamesEachCameraByItsChannelNotItsView)
+{
+    struct Case {
+        int32_t channel;
+        const char* name;
+        const char* withAddress;
+    };
+    const Case cases[] = {
+        {5, "Camera 6", "Camera 6 (unit 1 channel 2)"},
+        {0, "Camera 1", "Camera 1 (unit 0 channel 1)"},
+        {2, "Camera 3", "Camera 3 (unit 0 channel 3)"},
+    };
+    auto index = std::make_unique<EventIndex>();
+    std::vector<int32_t> views;
+    for (const Case& c : cases) {
+        const auto at = kBase + static_cast<int64_t>(views.size()) * 100;
+        index->events.push_back({c.channel, at, at, 0, 0, "NOTE"});
+        views.push_back(c.channel);
+    }
+    EventsPanel panel;
+    panel.SetIndex(std::move(index), views);
+    const EventListModel& model = *panel.model;
+    ASSERT_EQ(panel.filterCamera->count(), 4);
+    for (int row = 0; row < 3; ++row) {
+        const Case& c = cases[row];
+        const QModelIndex cell = model.index(row, EventListModel::kCameraColumn);
+        EXPECT_EQ(model.data(cell).toString(), QString::fromLatin1(c.name)) << c.channel;
+        EXPECT_EQ(model.data(cell, Qt::ToolTipRole).toString(), QString::fromLatin1(c.withAddress)) << c.channel;
+        EXPECT_EQ(panel.filterCamera->itemText(row + 1), QString::fromLatin1(c.withAddress)) << c.channel;
+    }
 }
 
 TEST(EventsPanel, HighlightsTheEventUnderThePlayheadWhilePlaying)

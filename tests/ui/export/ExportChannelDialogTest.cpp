@@ -24,6 +24,7 @@
 #include "ui/export/ExportChannelDialog.h"
 #include "ui/export/ExportQueue.h"
 #include "ui/export/ExportQueuePanel.h"
+#include "ui/export/ProposedExportPath.h"
 #include "ui/shell/Dialogs.h"
 #include "ui/views/CameraContextMenu.h"
 
@@ -146,6 +147,7 @@ TEST_F(ExportChannelDialogTest, RefusalsAndCancelLeaveNothingBehind)
 {
     Open(60, 704, 480);
     ExportChannelDialog exporter(files.media, 0, -1);
+    exporter.outputPath->clear();
     EXPECT_FALSE(exporter.Start());   // no output chosen
     EXPECT_FALSE(exporter.status->text().isEmpty());
 
@@ -155,6 +157,7 @@ TEST_F(ExportChannelDialogTest, RefusalsAndCancelLeaveNothingBehind)
     exporter.outputPath->setText(QString::fromStdString(existing));
     EXPECT_EQ(RunExport(exporter), kExportOutputRefused);
     EXPECT_NE(exporter.status->text().indexOf(QStringLiteral("Export failed")), -1);
+    EXPECT_EQ(exporter.progress->format(), QStringLiteral("Failed"));   // not a bar at 0 %
     EXPECT_EQ(FilesIn(out.Path()), 1);
 
     exporter.outputPath->setText(QString::fromStdString(out.File("cancelled.mkv")));
@@ -197,7 +200,6 @@ TEST_F(ExportChannelDialogTest, ListsTheCamerasWithTheViewsOwnCheckedAndSuggests
     ASSERT_EQ(exporter.cameras->count(), 2);
     EXPECT_EQ(exporter.cameras->item(0)->checkState(), Qt::Unchecked);
     EXPECT_EQ(exporter.cameras->item(1)->checkState(), Qt::Checked);
-    EXPECT_EQ(exporter.cameras->item(1)->text(), QStringLiteral("unit 0 channel 2"));
     ExportRequest request = exporter.Request();
     EXPECT_EQ(request.channel, 1);
     EXPECT_TRUE(request.channels.empty());
@@ -214,9 +216,11 @@ TEST_F(ExportChannelDialogTest, ListsTheCamerasWithTheViewsOwnCheckedAndSuggests
     const QString day = QDateTime::fromSecsSinceEpoch(kFirstTime + 2, Qt::UTC).toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString end = QDateTime::fromSecsSinceEpoch(kFirstTime + 5, Qt::UTC).toString(QStringLiteral("HHmmss"));
     EXPECT_EQ(exporter.SuggestedFileName(), "rec_" + day.toStdString() + "_" + end.toStdString() + ".mkv");
+    // Browse opens on the path proposed for what is checked now.
     QTest::mouseClick(exporter.browse, Qt::LeftButton);
     ASSERT_EQ(answers.initialNames.size(), 1u);
-    EXPECT_EQ(answers.initialNames[0], exporter.SuggestedFileName());
+    EXPECT_EQ(answers.initialNames[0], exporter.outputPath->text().toStdString());
+    EXPECT_TRUE(answers.initialNames[0].ends_with("/" + exporter.SuggestedFileName())) << answers.initialNames[0];
 
     // No camera checked: nothing to export.
     exporter.cameras->item(0)->setCheckState(Qt::Unchecked);
@@ -224,6 +228,61 @@ TEST_F(ExportChannelDialogTest, ListsTheCamerasWithTheViewsOwnCheckedAndSuggests
     exporter.outputPath->setText(QString::fromStdString(out.File("none.mkv")));
     EXPECT_FALSE(exporter.Start());
     EXPECT_EQ(FilesIn(out.Path()), 0);
+}
+
+// Each camera is listed by the name it has everywhere, from its channel, with its address as
+// the tooltip; the title of its export says the same name.
+TEST_F(ExportChannelDialogTest, NamesEachCameraByItsChannel)
+{
+    Open(3);
+    ExportQueue queue;
+    ExportChannelDialog exporter(files.media, 5, -1);
+    exporter.SetQueue(&queue);
+    exporter.SetCameras({0, 2, 5});
+    struct Case {
+        const char* name;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"Camera 1", "unit 0 channel 1"}, {"Camera 3", "unit 0 channel 3"}, {"Camera 6", "unit 1 channel 2"}};
+    ASSERT_EQ(exporter.cameras->count(), 3);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(exporter.cameras->item(row)->text(), QString::fromLatin1(cases[row].name));
+        EXPECT_EQ(exporter.cameras->item(row)->toolTip(), QString::fromLatin1(cases[row].address));
+    }
+    // Channel 5 is not in the recording: the export fails, and its title names the camera.
+    exporter.outputPath->setText(QString::fromStdString(out.File("six.mkv")));
+    ASSERT_TRUE(exporter.Start());
+    ASSERT_EQ(queue.Jobs().size(), 1u);
+    EXPECT_EQ(queue.Jobs()[0].title, "Camera 6 to " + out.File("six.mkv"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue.Busy(); }, 20000));
+}
+
+// The output is proposed as the dialog opens, where an export may be written and nothing is
+// replaced; it follows the choices until the user writes a path of their own.
+TEST_F(ExportChannelDialogTest, ProposesTheOutputAtOnceAndFollowsTheChoices)
+{
+    Open(3);
+    ExportChannelDialog exporter(files.media, 1, -1);
+    const QString opened = exporter.outputPath->text();
+    EXPECT_TRUE(opened.startsWith(QLatin1Char('/'))) << opened.toStdString();
+    EXPECT_TRUE(opened.endsWith(QStringLiteral("/rec_u0c2.mkv"))) << opened.toStdString();
+    exporter.SetCameras({0, 1});
+    exporter.cameras->item(0)->setCheckState(Qt::Checked);
+    const QString both = exporter.outputPath->text();
+    EXPECT_TRUE(both.endsWith(QStringLiteral("/rec.mkv"))) << both.toStdString();
+    exporter.outputPath->setText(QString::fromStdString(out.File("mine.mkv")));
+    exporter.cameras->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(exporter.outputPath->text().toStdString(), out.File("mine.mkv"));
+
+    // Never beside the recording, never over a file, nor over the sidecar of one.
+    ExportRequest request = exporter.Request();
+    const std::vector<std::string> folders = {files.dir.Path(), out.Path()};
+    EXPECT_EQ(ProposedExportPath(request, "cam.mkv", folders), out.File("cam.mkv"));
+    std::ofstream(out.File("cam.mkv")) << "taken";
+    std::ofstream(out.File("cam-2.json")) << "taken";
+    EXPECT_EQ(ProposedExportPath(request, "cam.mkv", folders), out.File("cam-3.mkv"));
+    EXPECT_EQ(ProposedExportPath(request, "cam.mkv", {files.dir.Path()}), "cam.mkv");   // no folder will do
 }
 
 // Exports on the window's queue run one after another; one cancelled while it waits never starts,

@@ -1,8 +1,10 @@
 // The timeline strip on its own: its time axis (pixels to times, zoom around the pointer, pan,
-// limits), the ruler's steps and labels, what it draws for a summary with gaps, its seeks, the
-// marked range and its tooltip.
+// limits, folded gaps), the ruler's steps and labels, what it draws for a summary with gaps, its
+// seeks, the marked range, its tooltip, its lanes at many cameras and its menu's fold toggle.
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -13,6 +15,7 @@
 
 #include "recording/CaptionText.h"
 #include "tests/ui/ViewTestSupport.h"
+#include "ui/timeline/TimelineFolds.h"
 #include "ui/timeline/TimelineRuler.h"
 #include "ui/timeline/TimelineScale.h"
 #include "ui/timeline/TimelineStrip.h"
@@ -21,6 +24,7 @@ namespace {
 
 constexpr int64_t kStart = 126779802900;   // Mar 05,2010 14:07:09.000
 constexpr int64_t kSecond = 100;
+constexpr int64_t kMinute = 60 * kSecond;
 
 TimelineScale Scale(int64_t span, int32_t width)
 {
@@ -125,14 +129,114 @@ TEST(TimelineScale, ZoomKeepsTheTimeUnderThePointerInPlace)
         double x;
         double factor;
     };
-    for (const Case& c : {Case{500, 0.8}, Case{123, 0.5}, Case{870, 0.1}, Case{640, 0.01}, Case{250, 1.25}}) {
-        TimelineScale scale = Scale(3600 * kSecond, 1000);
-        ZoomTimelineAround(scale, 400, 0.3);   // somewhere inside, so neither end holds the zoom
-        const int64_t before = TimelineTimeAt(scale, c.x);
-        ZoomTimelineAround(scale, c.x, c.factor);
-        EXPECT_LE(std::llabs(TimelineTimeAt(scale, c.x) - before), TimelineHundredthsPerPixel(scale))
-            << "x " << c.x << " factor " << c.factor;
+    // Linear, and with twenty minutes folded in the middle of the hour.
+    for (const bool folded : {false, true}) {
+        for (const Case& c : {Case{500, 0.8}, Case{123, 0.5}, Case{870, 0.1}, Case{640, 0.01}, Case{250, 1.25}}) {
+            TimelineScale scale = Scale(3600 * kSecond, 1000);
+            if (folded) {
+                SetTimelineFolds(scale, {{kStart + 20 * kMinute, kStart + 40 * kMinute}});
+            }
+            ZoomTimelineAround(scale, 400, 0.3);   // somewhere inside, so neither end holds the zoom
+            const int64_t before = TimelineTimeAt(scale, c.x);
+            ZoomTimelineAround(scale, c.x, c.factor);
+            // Within a fold a pixel stands for more time than elsewhere.
+            const int64_t pixel = std::max(TimelineHundredthsPerPixel(scale),
+                                           TimelineTimeAt(scale, c.x + 1) - TimelineTimeAt(scale, c.x));
+            EXPECT_LE(std::llabs(TimelineTimeAt(scale, c.x) - before), pixel)
+                << "x " << c.x << " factor " << c.factor << " folded " << folded;
+        }
     }
+}
+
+// Half an hour of footage, an hour and two minutes of nothing, half an hour again: folded, the gap
+// takes its mark's width and the footage the rest; every mapping goes through the fold both ways.
+TEST(TimelineScale, AFoldedGapTakesItsMarksWidthAndMapsBothWays)
+{
+    const TimelineFold gap{kStart + 30 * kMinute, kStart + 92 * kMinute};
+    TimelineScale scale = Scale(122 * kMinute, 1000);
+    SetTimelineFolds(scale, {gap});
+    ASSERT_TRUE(TimelineFoldClosed(scale, scale.folds[0]));
+    // The whole still fits, each half of the footage on its side of the mark.
+    const double perPixel = 60.0 * kMinute / (1000 - kTimelineFoldPixels);
+    EXPECT_NEAR(TimelinePixelOf(scale, gap.first), 30 * kMinute / perPixel, 1.0);
+    EXPECT_NEAR(TimelinePixelOf(scale, gap.last) - TimelinePixelOf(scale, gap.first), kTimelineFoldPixels, 0.01);
+    EXPECT_NEAR(TimelinePixelOf(scale, scale.wholeLast), 1000.0, 1.0);
+    EXPECT_LE(TimelinePixelOf(scale, scale.wholeLast), 1000.0);
+    // Each side at one zoom: a pixel past the mark is a pixel's time past the gap.
+    const double afterMark = TimelinePixelOf(scale, gap.last);
+    for (const double x : {0.0, 123.0, 460.0, afterMark + 3, afterMark + 200, 999.0}) {
+        const int64_t expected = x < afterMark ? kStart + std::llround(x * perPixel)
+                                               : gap.last + std::llround((x - afterMark) * perPixel);
+        EXPECT_NEAR(static_cast<double>(TimelineTimeAt(scale, x)), static_cast<double>(expected), perPixel) << x;
+        EXPECT_NEAR(TimelinePixelOf(scale, TimelineTimeAt(scale, x)), x, 0.01) << x;
+    }
+    // Within the mark, times run through the gap in proportion.
+    EXPECT_NEAR(static_cast<double>(TimelineTimeAt(scale, TimelinePixelOf(scale, gap.first) + kTimelineFoldPixels / 2)),
+                static_cast<double>(gap.first + 31 * kMinute), 60.0 * kSecond);
+
+    // Zoomed in after the gap, a pan back crosses the mark in its own 64 pixels.
+    ZoomTimelineAround(scale, afterMark + 10, 0.01);
+    FollowTimeline(scale, gap.last + kMinute, true);
+    const double markLeft = TimelinePixelOf(scale, gap.first);
+    PanTimeline(scale, -200);
+    EXPECT_NEAR(TimelinePixelOf(scale, gap.first), markLeft + 200, 1.0);
+    EXPECT_NEAR(TimelinePixelOf(scale, gap.last) - TimelinePixelOf(scale, gap.first), kTimelineFoldPixels, 0.01);
+
+    // Unfolded, the axis is linear again and the whole shows as before.
+    ShowWholeTimeline(scale);
+    SetTimelineFolds(scale, {});
+    EXPECT_EQ(scale.viewSpan, 122 * kMinute);
+    EXPECT_EQ(TimelineTimeAt(scale, 500), kStart + 61 * kMinute);
+
+    // A gap narrower than its mark at the zoom shown stays as it is: a month with six minutes out.
+    TimelineScale month = Scale(30LL * 24 * 60 * kMinute, 1000);
+    SetTimelineFolds(month, {{kStart + 10 * kMinute, kStart + 16 * kMinute}});
+    EXPECT_FALSE(TimelineFoldClosed(month, month.folds[0]));
+    EXPECT_EQ(month.viewSpan, 30LL * 24 * 60 * kMinute);
+    EXPECT_EQ(TimelineTimeAt(month, 500), kStart + 15LL * 24 * 60 * kMinute);
+}
+
+// Only stretches where no lane has pictures or sound fold, and only past five minutes.
+TEST(TimelineFolds, FoldsGapsOfEveryLaneLongerThanFiveMinutes)
+{
+    FootageSummary summary;
+    summary.lanes.resize(2);
+    const auto runs = [](std::initializer_list<FootageRun> list) {
+        std::vector<FootageRun> all(list);
+        return all;
+    };
+    for (int32_t level = 0; level < kFootageLevels; ++level) {
+        // Lane 0: 0-10, 14-20 (a four-minute gap), 40-50, 60-70 min; lane 1 sound over 45-65.
+        summary.lanes[0].video[level] = runs({{kStart, kStart + 10 * kMinute},
+                                              {kStart + 14 * kMinute, kStart + 20 * kMinute},
+                                              {kStart + 40 * kMinute, kStart + 50 * kMinute},
+                                              {kStart + 60 * kMinute, kStart + 70 * kMinute}});
+        summary.lanes[1].audio[level] = runs({{kStart + 45 * kMinute, kStart + 65 * kMinute}});
+    }
+    const std::vector<TimelineFold> gaps = FindFoldableGaps(summary);
+    ASSERT_EQ(gaps.size(), 1u);
+    EXPECT_EQ(gaps[0].first, kStart + 20 * kMinute);
+    EXPECT_EQ(gaps[0].last, kStart + 40 * kMinute);
+
+    struct Case {
+        int64_t length;
+        const char* text;
+    };
+    const Case cases[] = {
+        {5 * kMinute + 1, "5 min"},
+        {62 * kMinute + 59 * kSecond, "1 h 02 min"},
+        {23 * 60 * kMinute + 59 * kMinute, "23 h 59 min"},
+        {26 * 60 * kMinute, "1 d 02 h"},
+        {400LL * 24 * 60 * kMinute, "400 d 00 h"},
+    };
+    for (const Case& c : cases) {
+        char text[32] = {};
+        FormatGapLength(c.length, text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+    }
+    char tiny[4] = {};
+    FormatGapLength(62 * kMinute, tiny, sizeof tiny);
+    EXPECT_STREQ(tiny, "1 h");
 }
 
 TEST(TimelineScale, FollowPagesOnOnlyWhenThePlayheadLeavesTheView)
@@ -300,10 +404,11 @@ TEST_F(TimelineStripTest, ToolTipNamesTheTimeTheCameraAndWhatIsThere)
     const std::string overRuler = strip.ToolTipAt(QPoint(450, 5));
     EXPECT_EQ(overRuler, "Mar 05,2010 14:07:54.000");
     const std::string inGap = strip.ToolTipAt(QPoint(450, LaneY(0)));
-    EXPECT_NE(inGap.find("Camera 1 (unit 0, channel 1)"), std::string::npos) << inGap;
+    EXPECT_NE(inGap.find("Camera 1 (unit 0 channel 1)"), std::string::npos) << inGap;
     EXPECT_NE(inGap.find("sound only"), std::string::npos) << inGap;
+    // Named by its channel, as everywhere else, not by its lane.
     const std::string second = strip.ToolTipAt(QPoint(450, LaneY(1)));
-    EXPECT_NE(second.find("Camera 2 (unit 1, channel 2)"), std::string::npos) << second;
+    EXPECT_NE(second.find("Camera 6 (unit 1 channel 2)"), std::string::npos) << second;
     EXPECT_EQ(second.find("no pictures"), std::string::npos) << second;
 
     strip.SetMarks({TimelineMark{1, kStart + 44 * kSecond, kStart + 46 * kSecond, "Alarm input 2"}});
@@ -323,18 +428,218 @@ TEST_F(TimelineStripTest, ThePlayheadIsFollowedOnlyWhilePlaying)
     EXPECT_LE(TimelinePixelOf(strip.scale, kStart + 91 * kSecond), 1000.0);
 }
 
-// Heights: about 70 pixels with few cameras, at least 3 pixels a lane with many.
-TEST(TimelineStripHeight, GrowsWithTheCamerasAtThreePixelsALane)
+// Heights: about 70 pixels with few cameras, six pixels a lane with many, and no taller than
+// sixteen of them.
+TEST(TimelineStripHeight, GrowsWithTheCamerasUpToSixteenLanes)
 {
     EXPECT_EQ(TimelineStrip::PreferredHeight(1), kTimelineDefaultHeight);
-    EXPECT_EQ(TimelineStrip::PreferredHeight(16), kTimelineDefaultHeight);
-    EXPECT_GE(TimelineStrip::PreferredHeight(64), kTimelineRulerHeight + 64 * kTimelineMinLaneHeight);
-    TimelineStrip strip;
-    strip.resize(800, TimelineStrip::PreferredHeight(64));
-    strip.SetSummary(std::make_unique<FootageSummary>(), 64);
-    int lanes = 0;
-    for (int y = 0; y < strip.height(); ++y) {
-        lanes = std::max(lanes, strip.LaneAt(y) + 1);
+    EXPECT_EQ(TimelineStrip::PreferredHeight(8), kTimelineDefaultHeight);
+    EXPECT_EQ(TimelineStrip::PreferredHeight(16), kTimelineRulerHeight + 6 + 16 * kTimelineMinLaneHeight);
+    EXPECT_EQ(TimelineStrip::PreferredHeight(64), TimelineStrip::PreferredHeight(16));
+}
+
+namespace {
+
+// `lanes` lanes over 64 minutes, lane k with pictures over minute k only (a diagonal, so a column
+// tells which lane is drawn where) and sound over the whole.
+std::unique_ptr<FootageSummary> Diagonal(int32_t lanes)
+{
+    auto summary = std::make_unique<FootageSummary>();
+    summary->lanes.resize(static_cast<size_t>(lanes));
+    for (int32_t lane = 0; lane < lanes; ++lane) {
+        FootageLane& footage = summary->lanes[static_cast<size_t>(lane)];
+        footage.channelNumber = lane;
+        for (int32_t level = 0; level < kFootageLevels; ++level) {
+            footage.video[level] = {{kStart + lane * kMinute, kStart + (lane + 1) * kMinute}};
+            footage.audio[level] = {{kStart, kStart + 64 * kMinute}};
+        }
     }
-    EXPECT_EQ(lanes, 64);
+    summary->first = kStart;
+    summary->last = kStart + 64 * kMinute;
+    return summary;
+}
+
+// The rows lane `lane` takes as scrolled, first and last; {-1, -1} when it is out of sight.
+std::pair<int, int> LaneRows(const TimelineStrip& strip, int32_t lane)
+{
+    std::pair<int, int> rows{-1, -1};
+    for (int y = 0; y < strip.height(); ++y) {
+        if (strip.LaneAt(y) == lane) {
+            rows = {rows.first < 0 ? y : rows.first, y};
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+// At 16 and 64 cameras every lane takes at least six rows with a row of background under it, a
+// scroll bar brings the rest into sight, and the lane drawn under the pointer is the one the
+// tooltip names: top, middle and bottom.
+TEST(TimelineStripLanes, ManyCamerasKeepTheirLanesApartAndNamed)
+{
+    for (const int32_t lanes : {16, 64}) {
+        TimelineStrip strip;
+        strip.resize(1024, TimelineStrip::PreferredHeight(lanes));
+        strip.SetSummary(Diagonal(lanes), lanes);
+        strip.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+        auto* scroll = strip.findChild<QScrollBar*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->isVisible(), lanes > kTimelineShownLanes) << lanes;
+        const QColor background = PixelAt(Grab(&strip), 2, kTimelineRulerHeight + 1);   // above the first lane
+        for (const int32_t lane : {0, lanes / 2, lanes - 1}) {
+            SCOPED_TRACE("lanes " + std::to_string(lanes) + ", lane " + std::to_string(lane));
+            scroll->setValue(lane * kTimelineMinLaneHeight);
+            const auto [top, bottom] = LaneRows(strip, lane);
+            ASSERT_GE(top, kTimelineRulerHeight);
+            EXPECT_GE(bottom - top + 1, kTimelineMinLaneHeight);
+            // Its minute of pictures stands in its own column, its bottom row is the background.
+            const int x = static_cast<int>(TimelinePixelOf(strip.scale, kStart + lane * kMinute + kMinute / 2));
+            const QImage image = Grab(&strip);
+            const QColor pictures = PixelAt(image, x, top);
+            EXPECT_NE(pictures, background);
+            const int minutes3 = 3 * strip.scale.width / 64;
+            EXPECT_NE(PixelAt(image, lane < 32 ? x + minutes3 : x - minutes3, top), pictures);
+            EXPECT_EQ(PixelAt(image, x, bottom), background);
+            EXPECT_NE(PixelAt(image, x, bottom - 1), background);   // the sound, just above
+            const std::string tip = strip.ToolTipAt(QPoint(x, top + 1));
+            const std::string name = "Camera " + std::to_string(lane + 1) + " (unit " + std::to_string(lane / 4) +
+                                     " channel " + std::to_string(lane % 4 + 1) + ")";
+            EXPECT_NE(tip.find(name), std::string::npos) << tip;
+            EXPECT_EQ(tip.find("no pictures"), std::string::npos) << tip;
+        }
+        // The ruler stays put over lanes scrolled under it.
+        EXPECT_EQ(strip.LaneAt(kTimelineRulerHeight - 1), -1);
+    }
+}
+
+namespace {
+
+// Two lanes: half an hour of pictures, an hour and two minutes of nothing, half an hour again.
+constexpr int64_t kGapFirst = kStart + 30 * kMinute;
+constexpr int64_t kGapLast = kStart + 92 * kMinute;
+
+std::unique_ptr<FootageSummary> WithLongGap()
+{
+    auto summary = std::make_unique<FootageSummary>();
+    summary->lanes.resize(2);
+    for (int32_t lane = 0; lane < 2; ++lane) {
+        summary->lanes[static_cast<size_t>(lane)].channelNumber = lane;
+        for (int32_t level = 0; level < kFootageLevels; ++level) {
+            summary->lanes[static_cast<size_t>(lane)].video[level] = {{kStart, kGapFirst},
+                                                                      {kGapLast, kGapLast + 30 * kMinute}};
+        }
+    }
+    summary->first = kStart;
+    summary->last = kGapLast + 30 * kMinute;
+    return summary;
+}
+
+QAction* FoldToggle(QMenu& menu)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->text().startsWith(QStringLiteral("Fold gaps"))) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The long gap is folded from the start: a hatched mark of its own width, its length on hover; a
+// click or a drag past it seeks to the time after the gap, and the marked range is drawn there.
+// The menu's toggle unfolds it, and the strip is linear again.
+TEST(TimelineStripFolds, ALongGapFoldsAndEverythingMapsThroughIt)
+{
+    TimelineStrip strip;
+    strip.resize(1000, TimelineStrip::PreferredHeight(2));
+    strip.SetSummary(WithLongGap(), 2);
+    strip.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+    ASSERT_TRUE(strip.FoldsGaps());
+    ASSERT_EQ(strip.scale.folds.size(), 1u);
+
+    const double markLeft = TimelinePixelOf(strip.scale, kGapFirst);
+    const double markRight = TimelinePixelOf(strip.scale, kGapLast);
+    EXPECT_NEAR(markRight - markLeft, kTimelineFoldPixels, 0.01);
+    const int lane = LaneRows(strip, 0).first + 1;
+    const QImage folded = Grab(&strip);
+    const QColor footage = PixelAt(folded, 10, lane);
+    const int middle = static_cast<int>((markLeft + markRight) / 2);
+    EXPECT_NE(PixelAt(folded, middle, lane), footage);
+    const std::string overMark = strip.ToolTipAt(QPoint(middle, lane));
+    EXPECT_NE(overMark.find("No footage for 1 h 02 min"), std::string::npos) << overMark;
+
+    // Clicks on either side and a drag across the mark seek to the times on the scale's two sides.
+    const double perPixel = 60.0 * kMinute / (strip.scale.width - kTimelineFoldPixels);
+    QSignalSpy seeks(&strip, &TimelineStrip::seekRequested);
+    struct Case {
+        int x;
+        int64_t time;
+    };
+    const int after = static_cast<int>(std::ceil(markRight)) + 3;
+    const Case cases[] = {
+        {200, kStart + std::llround(200 * perPixel)},
+        {after, kGapLast + std::llround((after - markRight) * perPixel)},
+        {900, kGapLast + std::llround((900 - markRight) * perPixel)},
+    };
+    for (const Case& c : cases) {
+        seeks.clear();
+        QTest::mouseClick(&strip, Qt::LeftButton, Qt::NoModifier, QPoint(c.x, lane));
+        ASSERT_EQ(seeks.size(), 1) << c.x;
+        EXPECT_NEAR(static_cast<double>(seeks[0][0].toLongLong()), static_cast<double>(c.time), perPixel) << c.x;
+        char caption[64] = {};
+        FormatWallClockCaption(seeks[0][0].toLongLong(), caption, sizeof caption);
+        EXPECT_EQ(strip.ToolTipAt(QPoint(c.x, 5)), caption) << c.x;
+    }
+    seeks.clear();
+    QTest::mousePress(&strip, Qt::LeftButton, Qt::NoModifier, QPoint(200, lane));
+    Drag(&strip, QPoint(after, lane), Qt::LeftButton);
+    QTest::mouseRelease(&strip, Qt::LeftButton, Qt::NoModifier, QPoint(after, lane));
+    ASSERT_EQ(seeks.size(), 2);
+    EXPECT_NEAR(static_cast<double>(seeks[1][0].toLongLong()), static_cast<double>(cases[1].time), perPixel);
+
+    // A range marked after the gap lightens its own columns, not those before the mark.
+    strip.SetPlayhead(kGapLast + 5 * kMinute, false, false);
+    strip.MarkStartAtPlayhead();
+    strip.SetPlayhead(kGapLast + 10 * kMinute, false, false);
+    strip.MarkEndAtPlayhead();
+    strip.SetPlayhead(-1, false, false);
+    const QImage marked = Grab(&strip);
+    const int inRange = static_cast<int>(markRight + 7.5 * kMinute / perPixel);
+    EXPECT_NE(PixelAt(marked, inRange, lane), PixelAt(folded, inRange, lane));
+    EXPECT_EQ(PixelAt(marked, 200, lane), PixelAt(folded, 200, lane));
+
+    // The wheel zooms around a time past the gap.
+    const int64_t underPointer = TimelineTimeAt(strip.scale, after);
+    Wheel(&strip, QPointF(after, lane), 3);
+    EXPECT_NEAR(static_cast<double>(TimelineTimeAt(strip.scale, after)), static_cast<double>(underPointer),
+                static_cast<double>(TimelineHundredthsPerPixel(strip.scale)));
+    QTest::mouseDClick(&strip, Qt::LeftButton, Qt::NoModifier, QPoint(500, lane));
+
+    // Off from the menu: linear, the gap drawn at its length, nothing said of a fold.
+    QMenu menu;
+    strip.FillContextMenu(&menu);
+    QAction* toggle = FoldToggle(menu);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->isChecked());
+    QSignalSpy changes(&strip, &TimelineStrip::foldGapsChanged);
+    toggle->trigger();
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_FALSE(strip.FoldsGaps());
+    EXPECT_TRUE(strip.scale.folds.empty());
+    const int64_t whole = 122 * kMinute;
+    for (const int x : {200, after, 900}) {
+        EXPECT_EQ(TimelineTimeAt(strip.scale, x), kStart + std::llround(x * static_cast<double>(whole) / 1000)) << x;
+    }
+    const int inGap = static_cast<int>(61 * kMinute * 1000 / whole);
+    EXPECT_EQ(strip.ToolTipAt(QPoint(inGap, lane)).find("No footage"), std::string::npos);
+    EXPECT_NE(PixelAt(Grab(&strip), inGap, lane), footage);
+    // And on again, the whole still in sight.
+    strip.SetFoldGaps(true);
+    EXPECT_NEAR(TimelinePixelOf(strip.scale, kGapLast) - TimelinePixelOf(strip.scale, kGapFirst), kTimelineFoldPixels,
+                0.01);
+    EXPECT_EQ(strip.scale.viewFirst, kStart);
 }

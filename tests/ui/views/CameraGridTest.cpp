@@ -9,6 +9,7 @@
 #include "playback/QelSmartHandler.h"
 #include "playback/RegisterViews.h"
 #include "playback/WorkerPause.h"
+#include "recording/CameraName.h"
 #include "recording/QelSmartLcid2Callback.h"
 #include "tests/support/RecordingFixture.h"
 #include "tests/ui/ViewTestSupport.h"
@@ -37,6 +38,12 @@ void WriteJpegRecording(const RecordingFiles& files, int32_t channels, int32_t f
     ASSERT_EQ(writer.Close(), 0);
 }
 
+// Text drawn on a title bar: white, or nearly, over either bar colour.
+bool IsInk(const QColor& colour)
+{
+    return colour.red() > 190 && colour.green() > 190;
+}
+
 class CameraGridTest : public testing::Test {
 protected:
     void SetUp() override
@@ -46,6 +53,17 @@ protected:
         dialog.show();
         QApplication::processEvents();
     }
+
+    // Opens a recording of `channels` cameras as the player does: the views made and registered.
+    void OpenRecording(int32_t channels)
+    {
+        WriteJpegRecording(files, channels, 1);
+        MediaFileMng& manager = dialog.engine->smartHandler->mediaFileMng;
+        ASSERT_EQ(manager.Open(files.media.c_str(), files.index.c_str()), 0);
+        RegisterChannelViews(&grid, manager, dialog.engine->viewLinks);
+    }
+
+    RecordingFiles files;
 
     CCameraWindow& grid = dialog.grid;
     TestDialog dialog;
@@ -201,4 +219,101 @@ TEST_F(CameraGridTest, ClearViewsAfterPlayingLeavesEveryViewEmpty)
         const QImage shown = Grab(view);
         EXPECT_EQ(PixelAt(shown, shown.width() / 2, shown.height() / 2), view->palette().window().color());
     }
+}
+
+// At 1, 4, 16 and 64 cameras each bar names its camera where there is room; where there is not
+// the name gives way, and the time stays whole, a margin inside its own view, so neighbouring
+// bars never run into each other.
+TEST_F(CameraGridTest, TitleBarsNameTheCameraAndKeepTheTimeWhole)
+{
+    struct Case {
+        int32_t cameras;
+        int width, height;
+        bool namesWhole;
+    };
+    const Case cases[] = {
+        {1, 640, 480, true},    {4, 640, 480, true},   {16, 1280, 960, true},
+        {16, 480, 360, false},  {64, 1280, 800, false}, {64, 490, 270, false},   // cells of 61 x 33
+    };
+    for (const Case& c : cases) {
+        OpenRecording(c.cameras);
+        grid.setGeometry(0, 0, c.width, c.height);
+        PacketSpec spec;
+        spec.time = 1267798029;
+        spec.hundredths = 35;
+        for (int32_t i = 0; i < c.cameras; ++i) {
+            TestDialog::Deliver(grid.View(i), JpegPacketWith(spec, 64, 48));
+        }
+        const QImage shown = Grab(&grid);
+        for (int32_t i = 0; i < c.cameras; ++i) {
+            CCamera* view = grid.View(i);
+            const std::string where = std::to_string(c.cameras) + " cameras, view " + std::to_string(i);
+            const TitleBarLayout bar = view->TitleBar();
+            const QString name = QString::fromStdString(CameraName(i));
+            if (c.namesWhole) {
+                EXPECT_EQ(bar.label, name) << where;
+            } else {
+                const QString number = name.mid(name.lastIndexOf(QLatin1Char(' ')));
+                EXPECT_TRUE(bar.label.isEmpty() || bar.label.endsWith(number)) << where;
+            }
+            ASSERT_TRUE(bar.time.fits) << where;
+            const QString time = QString(bar.time.text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            EXPECT_EQ(time.toStdString(), view->feed.Caption()) << where;
+            const int w = view->width();
+            EXPECT_GE(bar.timeRect.left(), kTitleBarMargin) << where;
+            EXPECT_EQ(bar.timeRect.right(), w - 1 - kTitleBarMargin) << where;
+
+            // What is drawn: no ink in the margins at either edge of the bar, and the name (when
+            // shown) apart from the time.
+            const QPoint origin = view->geometry().topLeft();
+            auto inkIn = [&](int from, int to) {
+                int count = 0;
+                for (int x = std::max(from, 0); x <= std::min(to, w - 1); ++x) {
+                    for (int y = 0; y < kTitleBarHeight; ++y) {
+                        count += IsInk(PixelAt(shown, origin.x() + x, origin.y() + y)) ? 1 : 0;
+                    }
+                }
+                return count;
+            };
+            EXPECT_EQ(inkIn(0, kTitleBarMargin - 2), 0) << where;
+            EXPECT_EQ(inkIn(w - kTitleBarMargin + 1, w - 1), 0) << where;
+            EXPECT_LT(PixelAt(shown, origin.x() + w - 1, origin.y() + 1).lightness(),
+                      PixelAt(shown, origin.x() + w - 2, origin.y() + 1).lightness())
+                << where << ": no line ends the bar";
+            EXPECT_GT(inkIn(bar.timeRect.left(), bar.timeRect.right()), 20) << where;
+            if (!bar.label.isEmpty()) {
+                EXPECT_GT(inkIn(bar.labelRect.left(), bar.labelRect.right()), 10) << where;
+                EXPECT_EQ(inkIn(bar.labelRect.right() + 2, bar.timeRect.left() - 2), 0) << where;
+            }
+        }
+        dialog.engine->smartHandler->mediaFileMng.Close();
+    }
+}
+
+// The fourth cell of a 2 x 2 grid over three cameras is empty: no bar, the plain background, and
+// a click there selects nothing; a camera still waiting for footage keeps its bar and name.
+TEST_F(CameraGridTest, ACellWithoutACameraLooksEmpty)
+{
+    OpenRecording(3);
+    ASSERT_EQ(grid.viewCount.load(), 4);
+    const QImage empty = Grab(grid.View(3));
+    const QColor background = grid.View(3)->palette().window().color();
+    int others = 0;
+    for (int y = 0; y < empty.height(); ++y) {
+        for (int x = 0; x < empty.width(); ++x) {
+            others += PixelAt(empty, x, y) != background ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(others, 0);
+    EXPECT_FALSE(grid.View(3)->HasCamera());
+
+    QTest::mouseClick(grid.View(3), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    EXPECT_EQ(grid.selectedIndex, -1);
+    QTest::mouseDClick(grid.View(3), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    EXPECT_EQ(grid.singleView.load(), 0);
+
+    const QImage waiting = Grab(grid.View(2));
+    EXPECT_EQ(PixelAt(waiting, 1, 10), QColor(142, 171, 255));
+    EXPECT_EQ(grid.View(2)->TitleBar().label, QStringLiteral("Camera 3"));
+    dialog.engine->smartHandler->mediaFileMng.Close();
 }

@@ -1,4 +1,7 @@
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,6 +119,50 @@ TEST(SnapshotImage, BmpFileReadsBackUpright)
         for (uint32_t y = 0; y < height; ++y) {
             const uint8_t* row = bgr.constScanLine(static_cast<int>(y));
             ASSERT_TRUE(std::equal(row, row + width * 3, upright.begin() + y * width * 3)) << width << " row " << y;
+        }
+    }
+}
+
+// A zoomed region's narrow picture keeps its whole caption: the date over the time, smaller only
+// when even that is too wide, in a band within the picture, which keeps its size.
+TEST(SnapshotImage, ANarrowPictureGetsTheWholeCaptionOnTwoLines)
+{
+    const std::string caption = "Mar 05,2026 14:07:41.350";
+    struct Case {
+        uint32_t width, height;
+        int lines;
+    };
+    for (const Case c : {Case{701, 120, 1}, Case{176, 120, 1}, Case{115, 78, 1}, Case{88, 60, 2}, Case{60, 40, 2}}) {
+        const CaptionFit band = LaySnapshotCaption(caption, c.width, c.height);
+        const QStringList lines = band.text.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), c.lines) << c.width;
+        EXPECT_EQ(lines.join(QLatin1Char(' ')).toStdString(), caption);
+        EXPECT_TRUE(band.fits) << c.width;
+        for (const QString& line : lines) {
+            EXPECT_LE(QFontMetrics(band.font).horizontalAdvance(line), static_cast<int>(c.width)) << c.width;
+        }
+        EXPECT_GE(QFontInfo(band.font).pixelSize(), kSmallestCaptionPixels);
+
+        // What is drawn: black and text only inside the band, text on each of its lines.
+        std::vector<uint8_t> frame(static_cast<size_t>(c.width) * c.height * 3, 0x80);
+        std::vector<uint8_t> image;
+        ASSERT_EQ(RenderSnapshotImage(frame.data(), c.width, c.height, kVideoCodecH264, caption, &image), 0);
+        ASSERT_EQ(image.size(), frame.size());
+        const std::vector<uint8_t> upright = Flipped(image, c.width, c.height);
+        const int lineHeight = band.size.height() / c.lines;
+        std::vector<int> textOnLine(static_cast<size_t>(c.lines), 0);
+        for (uint32_t y = 0; y < c.height; ++y) {
+            for (uint32_t x = 0; x < c.width; ++x) {
+                const uint8_t* p = &upright[(static_cast<size_t>(y) * c.width + x) * 3];
+                const bool inBand = static_cast<int>(x) < band.size.width() && static_cast<int>(y) < band.size.height();
+                ASSERT_EQ(p[0] != 0x80, inBand) << c.width << ": " << x << "," << y;
+                if (p[0] == 250) {
+                    ++textOnLine[static_cast<size_t>(std::min(static_cast<int>(y) / lineHeight, c.lines - 1))];
+                }
+            }
+        }
+        for (int line = 0; line < c.lines; ++line) {
+            EXPECT_GT(textOnLine[static_cast<size_t>(line)], 40) << c.width << " line " << line;
         }
     }
 }
