@@ -9,6 +9,7 @@
 
 #include "recording/IndexPath.h"
 #include "recording/MediaFileMng.h"
+#include "recording/RecordingFailure.h"
 #include "tools/ToolArguments.h"
 
 namespace {
@@ -46,12 +47,18 @@ int32_t OpenRecordingForTool(MediaFileMng& manager, const std::string& mediaPath
     if (manager.Open(mediaPath.c_str(), indexPath.c_str()) == 0) {
         return 0;
     }
-    ReportRecordingUnusable(mediaPath);
+    ReportRecordingUnusable(mediaPath, manager.Failure());
     return -1;
 }
 
-void ReportRecordingUnusable(const std::string& mediaPath)
+void ReportRecordingUnusable(const std::string& mediaPath, const RecordingFailure& failure)
 {
+    // A file that cannot be opened, or is empty, is named in the words every command uses; what
+    // the reader found inside the files it says itself.
+    if (failure.code > kFailureIndexEmpty) {
+        fprintf(stderr, "kvrtool: %s: %s\n", mediaPath.c_str(), FailureReason(failure).c_str());
+        return;
+    }
     const std::string indexPath = IndexPathFor(mediaPath);
     for (const std::string& path : {mediaPath, indexPath}) {
         const std::string problem = ProblemWith(path);
@@ -113,16 +120,16 @@ int32_t OpenToolRecordings(MediaFileMng& manager, const ToolRecordings& recordin
         return OpenRecordingForTool(manager, recordings.mediaPath);
     }
     if (manager.OpenSet(recordings.set) != 0) {
-        ReportRecordingsUnusable(recordings);
+        ReportRecordingsUnusable(recordings, manager.Failure());
         return -1;
     }
     return 0;
 }
 
-void ReportRecordingsUnusable(const ToolRecordings& recordings)
+void ReportRecordingsUnusable(const ToolRecordings& recordings, const RecordingFailure& failure)
 {
     if (!recordings.IsSet()) {
-        ReportRecordingUnusable(recordings.mediaPath);
+        ReportRecordingUnusable(recordings.mediaPath, failure);
     } else {
         fprintf(stderr, "kvrtool: %s: the recordings of the set cannot be opened\n", recordings.label.c_str());
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "recording/RecordingFailure.h"
 #include "recording/RecordingSet.h"
 
 class MediaFileMng;
@@ -13,8 +14,9 @@ class MediaFileMng;
 // Opens the media file and the index beside it (the owner must be set beforehand). On
 // failure writes "kvrtool: FILE: why" to standard error and returns -1; 0 on success.
 int32_t OpenRecordingForTool(MediaFileMng& manager, const std::string& mediaPath);
-// The one-line reason OpenRecordingForTool gives when the recording cannot be opened.
-void ReportRecordingUnusable(const std::string& mediaPath);
+// The one-line reason OpenRecordingForTool gives when the recording cannot be opened, from what
+// the reader's open found.
+void ReportRecordingUnusable(const std::string& mediaPath, const RecordingFailure& failure);
 
 // True, after writing a one-line reason to standard error, when `outPath` names the media file
 // or the index of the recording (through links or other spellings): tools never write those.
@@ -40,4 +42,4 @@ int32_t ResolveToolRecordings(const std::vector<std::string>& paths, ToolRecordi
 // reason on standard error.
 int32_t OpenToolRecordings(MediaFileMng& manager, const ToolRecordings& recordings);
 // The one-line reason OpenToolRecordings gives when they cannot be opened.
-void ReportRecordingsUnusable(const ToolRecordings& recordings);
+void ReportRecordingsUnusable(const ToolRecordings& recordings, const RecordingFailure& failure);

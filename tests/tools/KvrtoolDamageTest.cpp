@@ -49,7 +49,7 @@ size_t Lines(const std::string& text)
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-TEST(KvrtoolDamage, RandomBytesAreNoRecordingToInfoOrExport)
+TEST(KvrtoolDamage, RandomBytesAreNoRecordingToAnyCommand)
 {
     RecordingFiles files;
     const std::vector<uint8_t> index = RandomBytes(4000, 38);
@@ -64,7 +64,10 @@ TEST(KvrtoolDamage, RandomBytesAreNoRecordingToInfoOrExport)
     for (const std::string& command :
          {"info " + Quoted(files.media), "info --json " + Quoted(files.media),
           "export " + Quoted(files.media) + " --channel 0 --out " + Quoted(out.File("x.mkv")),
-          "export " + Quoted(files.media) + " --all-channels --out " + Quoted(out.File("x.mkv"))}) {
+          "export " + Quoted(files.media) + " --all-channels --out " + Quoted(out.File("x.mkv")),
+          "events " + Quoted(files.media), "play " + Quoted(files.media),
+          "frame " + Quoted(files.media) + " --record 0 --out " + Quoted(out.File("x.bmp")),
+          "audio " + Quoted(files.media) + " --channel 0 --out " + Quoted(out.File("x.wav"))}) {
         const ToolRun run = Kvrtool(command);
         EXPECT_EQ(run.status, 1) << command;
         EXPECT_EQ(run.err, why) << command;

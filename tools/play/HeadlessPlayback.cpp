@@ -31,7 +31,7 @@ int32_t PlayHeadless(PlayerSession& session, const ToolRecordings& recordings, i
     uint32_t pauses = session.PausesSoFar();
     const int32_t opened = recordings.IsSet() ? session.OpenSet(recordings.set) : session.Open(recordings.mediaPath);
     if (opened != 0) {
-        ReportRecordingsUnusable(recordings);
+        ReportRecordingsUnusable(recordings, session.Reader().Failure());
         return -1;
     }
     if (viewsReady != nullptr && !viewsReady(countsContext)) {
