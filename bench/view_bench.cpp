@@ -118,6 +118,11 @@ void BenchPaint(const std::vector<std::vector<uint8_t>>& packets)
     QApplication::processEvents();
     printf("paint, D1 zoomed 4x into 400 x 300: %.3f ms\n", PaintMilliseconds(view));
     view->ResetZoom();
+    // A cell of 64 cameras in a small window: the title bar's name gives way and its time is set
+    // smaller or on two lines, measured anew at every paint.
+    dialog.grid.resize(61, 53);
+    QApplication::processEvents();
+    printf("paint, D1 into a 64-camera cell (61 x 53): %.3f ms\n", PaintMilliseconds(view));
 }
 
 void BenchPacketPath(const std::vector<std::vector<uint8_t>>& packets)
