@@ -84,7 +84,7 @@ void CKvrPlayerDlg::OnButtonPlay()
         return;
     }
     if (m_session != nullptr) {
-        m_session->SetSpeed(SpeedIndexForSelection(kSpeedListNormal));
+        m_session->SetRate(SpeedRateForSelection(kSpeedListNormal));
     }
     StartPlayback();
 }
@@ -109,7 +109,7 @@ void CKvrPlayerDlg::OnSelchangeSpeed()
 {
     // Read by the next pacing.
     if (m_session != nullptr) {
-        m_session->SetSpeed(SpeedIndexForSelection(m_comboSpeed->currentIndex()));
+        m_session->SetRate(SpeedRateForSelection(m_comboSpeed->currentIndex()));
     }
 }
 

@@ -74,7 +74,7 @@ struct ReadyEngine {
     bool Open(const std::string& media, const std::string& index)
     {
         ConnectPlaybackEngine(engine, &owner, nullptr, nullptr);
-        engine->smartHandler->speedIndex = 5;
+        engine->smartHandler->rate = kFastestRate;
         MediaFileMng& reader = engine->smartHandler->mediaFileMng;
         if (reader.Open(media.c_str(), index.c_str()) != 0) {
             return false;

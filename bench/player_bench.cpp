@@ -221,7 +221,7 @@ void BenchFastest(const std::string& media, int64_t records, int channels, const
 {
     const double headless = KvrtoolPlaySeconds(KVRTOOL_PATH, media, "--decode --speed 5");
     Player player;
-    player.Handler()->speedIndex = 5;
+    player.Handler()->rate = kFastestRate;
     PaintCounter counter;
     const uint32_t pauses = player.Control()->workerPauses.load();
     const auto cpuBefore = ThreadCpuSeconds();

@@ -58,6 +58,7 @@ public:
     int32_t StepDecoderRecord(int32_t key) override { return feed.StepDecoderRecord(key); }
     void DropHeld() override { feed.DropHeldPictures(); }
     void ShowDimmed(bool) override {}
+    void ShowKeyFramesOnly(bool) override {}
 
     CameraFeed feed;
 
@@ -127,7 +128,7 @@ int BenchSteps(const std::string& dir)
     QelSmartHandler* handler = engine->smartHandler;
     QelSmartControlThread* control = engine->controlThread;
     handler->stepViews = &views;
-    handler->speedIndex = 5;
+    handler->rate = kFastestRate;
     if (handler->mediaFileMng.Open(media.c_str(), index.c_str()) != 0) {
         return 1;
     }

@@ -184,7 +184,7 @@ void BenchMemory(const std::string& directory, const std::vector<PacketSpec>& sp
         fprintf(stderr, "cannot open %s\n", media.c_str());
         exit(1);
     }
-    handler->speedIndex = 5;
+    handler->rate = kFastestRate;
     const uint32_t pauses = control->workerPauses.load();
     control->SetSmartHandler(handler);
     control->BeginThread();

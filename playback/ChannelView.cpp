@@ -117,6 +117,7 @@ void ChannelView::ReportPosition()
 void ChannelView::Reset()
 {
     dimmed = false;
+    keyFramesOnly = false;
     feed.Reset();
     shownRecord.store(-1, std::memory_order_release);
     shownTime.store(-1, std::memory_order_release);
@@ -172,6 +173,13 @@ int32_t ChannelView::DecodeStep(int32_t keyRecord, int32_t record, int32_t targe
 void ChannelView::ShowDimmed(bool dim)
 {
     if (dimmed.exchange(dim) != dim && listener != nullptr) {
+        listener->Repaint();
+    }
+}
+
+void ChannelView::ShowKeyFramesOnly(bool only)
+{
+    if (keyFramesOnly.exchange(only) != only && listener != nullptr) {
         listener->Repaint();
     }
 }

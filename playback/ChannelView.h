@@ -57,6 +57,9 @@ public:
     int32_t StepDecoderRecord(int32_t keyRecord) override { return feed.StepDecoderRecord(keyRecord); }
     void DropHeld() override { feed.DropHeldPictures(); }
     void ShowDimmed(bool dim) override;
+    void ShowKeyFramesOnly(bool keyFramesOnly) override;
+    // Key frames only, as the playback thread last said: what its title bar tells.
+    bool KeyFramesOnly() const { return keyFramesOnly.load(std::memory_order_relaxed); }
 
     // The record whose picture the caption shows and its time (caption hundredths); -1 when none.
     int32_t ShownRecord() const { return shownRecord.load(std::memory_order_acquire); }
@@ -95,4 +98,5 @@ private:
     int32_t handedNext = 0;
     std::atomic<int32_t> shownRecord{-1};
     std::atomic<int64_t> shownTime{-1};
+    std::atomic<bool> keyFramesOnly{false};
 };

@@ -12,8 +12,6 @@
 namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
-constexpr int32_t kSlowestSpeed = 1;
-constexpr int32_t kTopSpeed = 5;
 
 }  // namespace
 
@@ -230,10 +228,17 @@ int32_t PlayerSession::FindTime(int64_t hundredths, int32_t* position, int64_t* 
     return 0;
 }
 
-void PlayerSession::SetSpeed(int32_t speedIndex)
+void PlayerSession::SetRate(int32_t rate)
 {
     if (engine != nullptr) {
-        engine->smartHandler->speedIndex.store(std::clamp(speedIndex, kSlowestSpeed, kTopSpeed), kRelaxed);
+        engine->smartHandler->rate.store(ClampRate(rate), kRelaxed);
+    }
+}
+
+void PlayerSession::SetPriorityView(int32_t viewIndex)
+{
+    if (engine != nullptr) {
+        engine->smartHandler->priorityView.store(viewIndex < 0 ? -1 : viewIndex, kRelaxed);
     }
 }
 
@@ -249,15 +254,17 @@ PlayerState PlayerSession::State() const
     state.direction = handler.playMode.load(kRelaxed);
     state.stepping = handler.stepMode.load(kRelaxed) != 0;
     state.playing = opened && state.status == kThreadRunning && !state.stepping && state.direction != kPlayNavigate;
-    state.speedIndex = handler.speedIndex.load(kRelaxed);
+    state.rate = handler.rate.load(kRelaxed);
     state.position = handler.currentIndex.load(kRelaxed);
     state.recordCount = handler.mediaFileMng.RecordCount();
     state.instant = handler.shownTime.load(kRelaxed);
     state.behind = handler.playingBehind.load(kRelaxed) != 0;
     state.packetsRead = handler.readCount.load(kRelaxed);
+    state.keyFrameOnlyViews = handler.keyFrameOnlyViews.load(kRelaxed);
+    state.picturesGivenUp = handler.picturesGivenUp.load(kRelaxed);
     state.views.reserve(engine->views.size());
     for (const ChannelView* view : engine->views) {
-        state.views.push_back(ViewState{view->ShownRecord(), view->ShownTime()});
+        state.views.push_back(ViewState{view->ShownRecord(), view->ShownTime(), view->KeyFramesOnly()});
     }
     return state;
 }

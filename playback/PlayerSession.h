@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "playback/PaceClock.h"
 #include "playback/PlayModes.h"
 #include "playback/PlaybackEngine.h"
 #include "recording/ChannelHandler.h"
@@ -32,6 +33,7 @@ constexpr int32_t kSessionNoTime = -123;       // no record lies at or after the
 struct ViewState {
     int32_t record = -1;
     int64_t time = -1;
+    bool keyFramesOnly = false;   // it cannot decode every picture in time: key frames only
     bool operator==(const ViewState&) const = default;
 };
 
@@ -42,11 +44,13 @@ struct PlayerState {
     int32_t direction = 0;         // kPlayForward or kPlayBackward (kPlaySeek, kPlayNavigate meanwhile)
     bool stepping = false;         // one step at a time rather than playing on
     bool playing = false;          // playing on: running, neither stepping nor seeking
-    int32_t speedIndex = 0;        // 1 (slowest) to 5 (no waiting)
+    int32_t rate = 0;              // the speed: thousandths of the recording's pace, or kFastestRate
     int32_t position = 0;          // the record shown: what a position slider shows
     int32_t recordCount = 0;
     int64_t instant = -1;          // caption hundredths (UTC since 1970) of the instant shown; -1: none yet
     bool behind = false;           // pictures come later than the speed asks
+    int32_t keyFrameOnlyViews = 0; // views showing key frames only, as they cannot keep up
+    int64_t picturesGivenUp = 0;   // pictures those views left out, since the run began
     int64_t packetsRead = 0;       // since the run began
     std::vector<ViewState> views;  // the channel views, in the order of the recording's channels
 };
@@ -100,8 +104,11 @@ public:
     // Where SeekToTime goes for `hundredths`: the record and the instant to give Seek. 0, or
     // kSessionNoTime when the record times cannot tell.
     int32_t FindTime(int64_t hundredths, int32_t* position, int64_t* instant);
-    // 1 to 5; out of range is clamped.
-    void SetSpeed(int32_t speedIndex);
+    // The speed as a rate (see PaceClock): kSlowestRate to kTopRate, or kFastestRate; others clamped.
+    void SetRate(int32_t rate);
+    // The view (by position in the recording's channels) that gives up pictures last when
+    // decoding cannot keep up: the selected, enlarged or zoomed one; -1 for none.
+    void SetPriorityView(int32_t viewIndex);
 
     PlayerState State() const;
     bool Opened() const { return opened; }

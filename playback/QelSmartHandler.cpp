@@ -91,7 +91,7 @@ int32_t QelSmartHandler::Run(QelSmartControlThread* control)
                 if (time >= 0 && mode != kPlaySeek) {
                     shownTime.store(time, kRelaxed);
                 }
-                Deliver(mode, speedIndex.load(kRelaxed), time);
+                Deliver(mode, rate.load(kRelaxed), time);
                 if (mode == kPlayForward || mode == kPlayBackward) {
                     KeepViewsOnInstant(mode);
                 }
@@ -118,7 +118,7 @@ int32_t QelSmartHandler::Run(QelSmartControlThread* control)
                 clock.anchored = false;
                 control->SuspendThread();
             } else if (result > 0 && read && IndexKindIsVideo(mediaFileMng.record.kind) && !control->StopRequested()) {
-                PaceFrame(clock, speedIndex.load(kRelaxed), playMode.load(kRelaxed) != kPlayForward);
+                PaceFrame(clock, rate.load(kRelaxed), playMode.load(kRelaxed) != kPlayForward);
             }
         }
     }
@@ -143,7 +143,7 @@ void QelSmartHandler::Deliver(int32_t mode, int32_t speed, int64_t time)
     if (IndexKindIsVideo(kind)) {
         deliver = mode == kPlayForward || TavIsKeyFrame(packetBuffer);
     } else if (IndexKindIsAudio(kind)) {
-        deliver = speed == 3 && mode == kPlayForward && stepMode.load(kRelaxed) == 0;
+        deliver = speed == kNormalRate && mode == kPlayForward && stepMode.load(kRelaxed) == 0;
     }
     if (!deliver || lcid2Callback == nullptr) {
         return;
@@ -546,7 +546,7 @@ int32_t QelSmartHandler::ShowViewsAt(int32_t last, int64_t instant, bool exact)
             result = mediaFileMng.ReadAt(shown, packetBuffer);
             if (result > 0) {
                 readCount.store(readCount.load(kRelaxed) + 1, kRelaxed);
-                Deliver(kPlaySeek, speedIndex.load(kRelaxed), PacketWallClock(packetBuffer));
+                Deliver(kPlaySeek, rate.load(kRelaxed), PacketWallClock(packetBuffer));
             }
         }
         if (result < 0 && result != kMediaNoMoreData) {
@@ -584,14 +584,14 @@ bool QelSmartHandler::HandOverInOrder(int32_t position, int32_t record)
     return true;
 }
 
-void QelSmartHandler::PaceFrame(PaceClock& clock, int32_t speed, bool backwards)
+void QelSmartHandler::PaceFrame(PaceClock& clock, int32_t pace, bool backwards)
 {
-    // At speeds that never wait, neither the packet's time nor the clock is read: either would
-    // cost as much as reading the packet.
+    // Unpaced, neither the packet's time nor the clock is read: either would cost as much as
+    // reading the packet.
     int32_t delay = 0;
-    if (SpeedFactor(speed) < kNoWaitFactor) {
+    if (pace != kFastestRate) {
         const int32_t frameTime = PacketFrameTime(packetBuffer, &frameTimeCache);
-        delay = PaceDelay(clock, speed, backwards, frameTime, static_cast<int32_t>(ClockNowMs()));
+        delay = PaceDelay(clock, pace, backwards, frameTime, static_cast<int32_t>(ClockNowMs()));
     } else {
         clock.anchored = false;
         clock.behind = false;

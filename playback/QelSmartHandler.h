@@ -41,8 +41,8 @@ public:
     int32_t Run(QelSmartControlThread* control);
 
     // After a video packet has been delivered, sleeps until its time is due on the wall clock
-    // at `speed` (see PaceClock).
-    void PaceFrame(PaceClock& clock, int32_t speed, bool backwards);
+    // at `rate` (see PaceClock).
+    void PaceFrame(PaceClock& clock, int32_t rate, bool backwards);
 
     // The settings are written by the user-interface thread while the loop runs and read by
     // the loop where it uses them; each is a single 32-bit value, so no lock is needed.
@@ -50,7 +50,11 @@ public:
     MediaFileMng mediaFileMng;
     QelSmartLcid2Callback* lcid2Callback = nullptr;
     std::atomic<int32_t> playMode{kPlayForward};
-    std::atomic<int32_t> speedIndex{3};
+    // The speed (see PaceClock): thousandths of the recording's own pace, or kFastestRate.
+    std::atomic<int32_t> rate{kNormalRate};
+    // The view that gives up pictures last when decoding cannot keep up (the selected, enlarged or
+    // zoomed one), by position in the recording's channels; -1: none above the others.
+    std::atomic<int32_t> priorityView{-1};
     uint8_t* packetBuffer = nullptr;   // kPacketBufferSize bytes, for the handler's whole life
     std::atomic<int32_t> currentIndex{0};
     // The record of the picture being handed to a view, while its handler runs; -1 otherwise.
@@ -65,6 +69,10 @@ public:
     std::atomic<int64_t> readCount{0};
     // 1 while packets come later than the speed asks: decoding cannot keep up.
     std::atomic<int32_t> playingBehind{0};
+    // Views showing key frames only because they cannot decode every picture in time, and the
+    // pictures given up so since the loop began.
+    std::atomic<int32_t> keyFrameOnlyViews{0};
+    std::atomic<int64_t> picturesGivenUp{0};
     // The instant shown, in caption hundredths (UTC since 1970): the time of the last packet read
     // while playing or stepping, a synchronised seek's own instant, an exact step's picture; -1
     // before any. Written before the position is reported, so a report finds it in place.

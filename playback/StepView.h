@@ -29,6 +29,10 @@ public:
     // it) or plainly again; the next picture of normal play is drawn plainly. Called on the playback
     // thread: the view only notes it and repaints on its own thread.
     virtual void ShowDimmed(bool dimmed) = 0;
+    // The view shows key frames only (it cannot decode every picture in time), or every picture
+    // again; its decoder skips the pictures between key frames meanwhile. Only noted: the view
+    // repaints on its own thread.
+    virtual void ShowKeyFramesOnly(bool keyFramesOnly) = 0;
 };
 
 class StepViews {

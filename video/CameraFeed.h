@@ -39,6 +39,8 @@ struct FeedSettings {
     LogComposer* composer = nullptr;   // null: no overlay text is composed
     const ComposerLayout* composerLayout = nullptr;
     uint32_t overlaySourceMask = 1;    // option-8 source numbers accepted (bit n: source n)
+    // The most pictures a wall second the view converts for showing; 0: every picture (no screen).
+    uint32_t shownPerSecond = 0;
 };
 
 class CameraFeed {

@@ -8,6 +8,7 @@
 #include "app/CommandLineText.h"
 #include "app/DialogTemplate.h"
 #include "app/SpeedList.h"
+#include "playback/PaceClock.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
@@ -112,16 +113,20 @@ TEST(DialogUnitTest, MainTemplateHoldsEveryControlOnce)
     EXPECT_EQ(FindTemplateControl(dialog, 1016)->rect.height, 26);
 }
 
-TEST(SpeedListTest, PositionsGiveSpeedIndexesAndNormalOtherwise)
+TEST(SpeedListTest, PositionsGiveRatesAndNormalOtherwise)
 {
-    const char* texts[] = {"Slowest", "Slow", "Normal", "Fast", "Fastest"};
+    struct Entry { const char* text; int32_t rate; };
+    const Entry entries[] = {{"Slowest", 200}, {"Slow", 500},   {"Normal", 1000}, {"Fast", 2000},
+                             {"4x", 4000},     {"8x", 8000},    {"16x", 16000},   {"32x", 32000},
+                             {"64x", 64000},   {"Fastest", kFastestRate}};
+    ASSERT_EQ(kSpeedListCount, static_cast<int32_t>(std::size(entries)));
     for (int32_t position = 0; position < kSpeedListCount; ++position) {
-        EXPECT_STREQ(SpeedListText(position), texts[position]);
-        EXPECT_EQ(SpeedIndexForSelection(position), position + 1);
+        EXPECT_STREQ(SpeedListText(position), entries[position].text);
+        EXPECT_EQ(SpeedRateForSelection(position), entries[position].rate);
     }
     EXPECT_STREQ(SpeedListText(kSpeedListNormal), "Normal");
-    for (const int32_t other : {-1, 5, 100}) {
-        EXPECT_EQ(SpeedIndexForSelection(other), 3);
+    for (const int32_t other : {-1, kSpeedListCount, 100}) {
+        EXPECT_EQ(SpeedRateForSelection(other), kNormalRate);
         EXPECT_EQ(SpeedListText(other), nullptr);
     }
 }

@@ -64,7 +64,7 @@ TEST_F(CutRecordingsTest, AFolderNamesTheCutRecordingAndPlaysOnIntoTheNext)
 
     // Play from the start runs through the third up to its cut and on to the end of the fourth.
     ASSERT_TRUE(SettlesPaused([&] { dlg->GoToTime(TimeOf(parts[0], 0)); }));
-    Handler()->speedIndex = 5;
+    Handler()->rate = kFastestRate;
     dlg->OnButtonPlay();
     ASSERT_TRUE(WaitUntil([&] { return Caption(0) == parts[3].captions[9]; }));
     EXPECT_EQ(responder.warnings.size(), 1u);

@@ -14,6 +14,7 @@
 #include "app/DialogControls.h"
 #include "app/DialogFont.h"
 #include "app/EventsController.h"
+#include "app/SpeedList.h"
 #include "app/ShortcutsWindow.h"
 #include "app/TimelineController.h"
 #include "playback/QelSmartControlThread.h"
@@ -100,7 +101,7 @@ TEST_F(MainDialogTest, StartsWithoutArgumentsWithFourEmptyViews)
     for (int32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(View(i)->feed.hasFrame.load(), 0);
     }
-    EXPECT_EQ(dlg->m_comboSpeed->count(), 5);
+    EXPECT_EQ(dlg->m_comboSpeed->count(), kSpeedListCount);
     EXPECT_EQ(dlg->m_comboSpeed->currentText(), "Normal");
     EXPECT_TRUE(dlg->m_checkOriginalSize->isChecked());
     EXPECT_EQ(dlg->m_bOriginalSize, 1);

@@ -303,11 +303,11 @@ TEST_F(NavigationTest, EveryKeyReachesItsCommand)
 
     QTest::keyClick(window, Qt::Key_Plus);
     EXPECT_EQ(dlg->m_comboSpeed->currentIndex(), 3);
-    EXPECT_EQ(Handler()->speedIndex.load(), 4);
+    EXPECT_EQ(Handler()->rate.load(), 2000);
     QTest::keyClick(window, Qt::Key_Minus);
     QTest::keyClick(window, Qt::Key_Minus);
     EXPECT_EQ(dlg->m_comboSpeed->currentIndex(), 1);
-    EXPECT_EQ(Handler()->speedIndex.load(), 2);
+    EXPECT_EQ(Handler()->rate.load(), 500);
 
     QTest::keyClick(window, Qt::Key_M);
     EXPECT_EQ(dlg->m_bMute, 1);

@@ -107,7 +107,7 @@ TEST_F(OneClockTest, PlayDimsAViewWhoseLastPictureIsOld)
     Open({{.codec = kVideoCodecJpeg, .intervalMs = 40, .keyInterval = 1, .gapFromMs = 600, .gapToMs = 5000},
           {.codec = kVideoCodecH264, .intervalMs = 40, .keyInterval = 25}},
          4000);
-    Handler()->speedIndex = 5;
+    Handler()->rate = kFastestRate;
     const int32_t last = mixed.records - 1;
     ASSERT_TRUE(WaitUntil([&] { return Status() == kThreadSuspended && Caption(1) == mixed.captions[last]; }));
     EXPECT_TRUE(View(0)->dimmed.load());

@@ -110,9 +110,9 @@ TEST_F(SetsTest, PlayRunsThroughTheBoundaryAtTheSpeedAsked)
     WriteFolder();
     Start();
     OpenFolder();
-    Handler()->speedIndex = 5;
+    Handler()->rate = kFastestRate;
     ASSERT_TRUE(WaitUntil([&] { return Caption(0) == later.captions[9]; }));
-    EXPECT_EQ(Handler()->speedIndex.load(), 5);
+    EXPECT_EQ(Handler()->rate.load(), kFastestRate);
     EXPECT_EQ(Handler()->playMode.load(), kPlayForward);
     EXPECT_TRUE(responder.warnings.size() == 1u);   // the broken one only: no read failure at the boundary
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/SpeedList.h"
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
 #include "tests/app/PlayerFixture.h"
@@ -79,7 +80,7 @@ TEST_F(TransportCommandTest, PlayAfterStopReopensFromTheStartAtNormalSpeed)
     const PlayerRecording recording = WritePlayerRecording(dir, "rec", {.channels = 1, .frames = 6, .gapMs = 1500});
     StartPlaying(recording.media);
     QTest::keyClick(dlg->m_comboSpeed, Qt::Key_End);
-    EXPECT_EQ(Handler()->speedIndex.load(), 5);
+    EXPECT_EQ(Handler()->rate.load(), kFastestRate);
     ASSERT_TRUE(SettlesPaused([&] { QTest::keyClick(dlg->m_sliderPosition, Qt::Key_Home); }));
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(SettlesPaused([&] { QTest::keyClick(dlg->m_sliderPosition, Qt::Key_Right); }));
@@ -99,8 +100,8 @@ TEST_F(TransportCommandTest, PlayAfterStopReopensFromTheStartAtNormalSpeed)
     Click(dlg->m_btnPlay);
     EXPECT_EQ(dlg->m_bOpened, 1);
     EXPECT_EQ(Status(), kThreadRunning);
-    EXPECT_EQ(Handler()->speedIndex.load(), 3);
-    EXPECT_EQ(dlg->m_comboSpeed->currentIndex(), 4);   // the list still shows the old choice
+    EXPECT_EQ(Handler()->rate.load(), kNormalRate);
+    EXPECT_EQ(dlg->m_comboSpeed->currentIndex(), kSpeedListCount - 1);   // the list still shows the old choice
     // The first two records go out at once, then the pacing holds the second for the gap: the
     // view shows the recording's second frame, not the one after record 3.
     // The second record may be read before its picture reaches the view: wait for the picture.
@@ -240,7 +241,7 @@ TEST_F(TransportCommandTest, OpenDuringPlaybackReplacesTheRecordingAtTheCurrentS
     StartPlaying(first.media);
     EXPECT_EQ(dlg->m_wndCameraWindow.viewCount.load(), 1);
     QTest::keyClick(dlg->m_comboSpeed, Qt::Key_Down);   // "Fast"
-    EXPECT_EQ(Handler()->speedIndex.load(), 4);
+    EXPECT_EQ(Handler()->rate.load(), 2000);
 
     responder.answer = second.media;
     Click(dlg->m_btnOpen);
@@ -250,7 +251,7 @@ TEST_F(TransportCommandTest, OpenDuringPlaybackReplacesTheRecordingAtTheCurrentS
     EXPECT_EQ(dlg->m_wndCameraWindow.viewCount.load(), 4);
     EXPECT_EQ(dlg->m_sliderPosition->maximum(), second.records);
     EXPECT_EQ(Status(), kThreadRunning);
-    EXPECT_EQ(Handler()->speedIndex.load(), 4);
+    EXPECT_EQ(Handler()->rate.load(), 2000);
     EXPECT_TRUE(WaitUntil([&] {
         for (int32_t i = 0; i < 4; ++i) {
             if (View(i)->feed.hasFrame.load() == 0) {
@@ -291,13 +292,13 @@ TEST_F(TransportCommandTest, FailingOpenKeepsOpenedUntilStop)
     EXPECT_EQ(responder.warnings.size(), 1u);
 }
 
-TEST_F(TransportCommandTest, SpeedListSetsTheSpeedIndex)
+TEST_F(TransportCommandTest, SpeedListSetsTheRate)
 {
     Start();
     QTest::keyClick(dlg->m_comboSpeed, Qt::Key_Home);
-    for (int32_t position = 0; position < 5; ++position) {
+    for (int32_t position = 0; position < kSpeedListCount; ++position) {
         EXPECT_EQ(dlg->m_comboSpeed->currentIndex(), position);
-        EXPECT_EQ(Handler()->speedIndex.load(), position + 1);
+        EXPECT_EQ(Handler()->rate.load(), SpeedRateForSelection(position));
         QTest::keyClick(dlg->m_comboSpeed, Qt::Key_Down);
     }
 }

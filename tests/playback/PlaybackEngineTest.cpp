@@ -21,7 +21,7 @@ TEST(PlaybackEngine, CreatedAtInitialValues)
     const QelSmartHandler& handler = *engine->smartHandler;
     EXPECT_EQ(handler.stepMode, 0);
     EXPECT_EQ(handler.playMode, kPlayForward);
-    EXPECT_EQ(handler.speedIndex, 3);
+    EXPECT_EQ(handler.rate, kNormalRate);
     EXPECT_EQ(handler.currentIndex, 0);
     EXPECT_EQ(handler.seekIndex, 0);
     EXPECT_NE(handler.packetBuffer, nullptr);

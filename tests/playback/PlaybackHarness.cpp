@@ -30,26 +30,26 @@ ChannelHandler PlaybackHarness::ViewHandler(int32_t)
     return ChannelHandler{this, &PlaybackHarness::OnPacket};
 }
 
-bool PlaybackHarness::Start(int32_t speedIndex)
+bool PlaybackHarness::Start(int32_t rate)
 {
     QelSmartHandler& handler = *engine->smartHandler;
     if (handler.mediaFileMng.Open(files.media.c_str(), files.index.c_str()) != 0) {
         return false;
     }
     RegisterChannelViews(this, handler.mediaFileMng);
-    handler.speedIndex = speedIndex;
+    handler.rate = rate;
     pausesBefore = engine->controlThread->workerPauses.load();
     return engine->controlThread->SetSmartHandler(&handler) == 0 && engine->controlThread->BeginThread() == 1;
 }
 
-bool PlaybackHarness::StartSet(const RecordingSet& set, int32_t speedIndex)
+bool PlaybackHarness::StartSet(const RecordingSet& set, int32_t rate)
 {
     QelSmartHandler& handler = *engine->smartHandler;
     if (handler.mediaFileMng.OpenSet(set) != 0) {
         return false;
     }
     RegisterChannelViews(this, handler.mediaFileMng);
-    handler.speedIndex = speedIndex;
+    handler.rate = rate;
     pausesBefore = engine->controlThread->workerPauses.load();
     return engine->controlThread->SetSmartHandler(&handler) == 0 && engine->controlThread->BeginThread() == 1;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "playback/PaceClock.h"
 #include "playback/PlaybackEngine.h"
 #include "playback/ViewOwner.h"
 #include "recording/QelSmartLcid2Callback.h"
@@ -31,9 +32,9 @@ public:
     QelSmartLcid2Callback* Registry() override { return engine->lcid2Callback; }
 
     // Opens the recording and starts the worker; false when either fails.
-    bool Start(int32_t speedIndex = 5);
+    bool Start(int32_t rate = kFastestRate);
     // The same over a set of recordings instead of the harness's own.
-    bool StartSet(const RecordingSet& set, int32_t speedIndex = 5);
+    bool StartSet(const RecordingSet& set, int32_t rate = kFastestRate);
     // Waits until the worker has finished the pass begun by the last Start or Resume and sits
     // paused; false when it ended or is still busy after ten seconds.
     bool WaitForPause();

@@ -32,7 +32,7 @@ TEST(PlaybackLoop, ForwardDeliversVideoInOrderToTheChannelOfEachPacket)
     DrivenClock clock;
     PlaybackHarness harness({VideoPacket(1, 0, 0, 1), VideoPacket(2, 40, 0, 2), VideoPacket(3, 80, 1, 1),
                              AudioPacket(4, 80, 2), VideoPacket(5, 120, 2, 2)});
-    ASSERT_TRUE(harness.Start(5));
+    ASSERT_TRUE(harness.Start(kFastestRate));
     ASSERT_TRUE(harness.WaitForPause());
     const std::vector<Delivery> deliveries = harness.Deliveries();
     ASSERT_EQ(deliveries.size(), 4u);
@@ -50,17 +50,18 @@ TEST(PlaybackLoop, ForwardDeliversVideoInOrderToTheChannelOfEachPacket)
 
 TEST(PlaybackLoop, AudioOnlyAtTheMiddleSpeedForwardsAndNotStepping)
 {
-    struct Case { int32_t speedIndex; Markers delivered; };
-    const Case cases[] = {{1, {1, 3}}, {2, {1, 3}}, {3, {1, 2, 3, 4}}, {4, {1, 3}}, {5, {1, 3}}};
+    struct Case { int32_t rate; Markers delivered; };
+    const Case cases[] = {{200, {1, 3}},   {500, {1, 3}},   {kNormalRate, {1, 2, 3, 4}},
+                          {2000, {1, 3}},  {64000, {1, 3}}, {kFastestRate, {1, 3}}};
     for (const Case& c : cases) {
         DrivenClock clock;
         PlaybackHarness harness({VideoPacket(1, 0), AudioPacket(2, 0), VideoPacket(3, 40, 1), AudioPacket(4, 40)});
-        ASSERT_TRUE(harness.Start(c.speedIndex));
+        ASSERT_TRUE(harness.Start(c.rate));
         ASSERT_TRUE(harness.WaitForPause());
-        EXPECT_EQ(harness.Markers(), c.delivered) << "speed " << c.speedIndex;
+        EXPECT_EQ(harness.Markers(), c.delivered) << "rate " << c.rate;
 
         // Backwards, stepping and seeking never deliver audio, even at the middle speed.
-        if (c.speedIndex == 3) {
+        if (c.rate == kNormalRate) {
             size_t before = harness.Markers().size();
             harness.Seek(1);
             ASSERT_TRUE(harness.WaitForPause());
@@ -82,7 +83,7 @@ TEST(PlaybackLoop, BackwardDeliversKeyFramesOnlyAndJpegAlways)
     DrivenClock clock;
     PlaybackHarness harness({VideoPacket(1, 0, 0), VideoPacket(2, 40, 1), JpegPacket(3, 80), VideoPacket(4, 120, 0),
                              VideoPacket(5, 160, 2), VideoPacket(6, 200, 3)});
-    ASSERT_TRUE(harness.Start(5));
+    ASSERT_TRUE(harness.Start(kFastestRate));
     ASSERT_TRUE(harness.WaitForPause());
     const size_t before = harness.Markers().size();
     harness.Resume(kPlayBackward, 0);
@@ -98,7 +99,7 @@ TEST(PlaybackLoop, BackwardShowsAStreamsKeyFrameAheadOfTheRead)
     PlaybackHarness harness({VideoPacket(1, 0, 0, 1), JpegPacket(2, 0, 2), VideoPacket(3, 40, 1, 1),
                              JpegPacket(4, 40, 2), VideoPacket(5, 80, 2, 1), JpegPacket(6, 80, 2),
                              VideoPacket(7, 120, 3, 1), JpegPacket(8, 120, 2)});
-    ASSERT_TRUE(harness.Start(5));
+    ASSERT_TRUE(harness.Start(kFastestRate));
     ASSERT_TRUE(harness.WaitForPause());
     const size_t before = harness.Markers().size();
     const int64_t reads = harness.engine->smartHandler->readCount.load();
@@ -114,7 +115,7 @@ TEST(PlaybackLoop, SteppingDeliversOneRecordPerResume)
     DrivenClock clock;
     PlaybackHarness harness({VideoPacket(1, 0), VideoPacket(2, 40, 1), AudioPacket(3, 40), VideoPacket(4, 80, 2),
                              VideoPacket(5, 120, 3)});
-    ASSERT_TRUE(harness.Start(3));
+    ASSERT_TRUE(harness.Start(kNormalRate));
     ASSERT_TRUE(harness.WaitForPause());
     harness.Seek(0);
     ASSERT_TRUE(harness.WaitForPause());
@@ -140,7 +141,7 @@ TEST(PlaybackLoop, SeekDeliversOnlyAKeyFrameAndPauses)
     for (const Case& c : cases) {
         DrivenClock clock;
         PlaybackHarness harness({VideoPacket(1, 0), VideoPacket(2, 40, 1), JpegPacket(3, 80), AudioPacket(4, 80)});
-        ASSERT_TRUE(harness.Start(3));
+        ASSERT_TRUE(harness.Start(kNormalRate));
         ASSERT_TRUE(harness.WaitForPause());
         const size_t before = harness.Markers().size();
         harness.Seek(c.position);
@@ -153,7 +154,7 @@ TEST(PlaybackLoop, AtTheEndResumingForwardsPausesAgainAndBackwardsContinues)
 {
     DrivenClock clock;
     PlaybackHarness harness({VideoPacket(1, 0), VideoPacket(2, 40), VideoPacket(3, 80)});
-    ASSERT_TRUE(harness.Start(5));
+    ASSERT_TRUE(harness.Start(kFastestRate));
     ASSERT_TRUE(harness.WaitForPause());
     harness.Resume(kPlayForward, 0);
     ASSERT_TRUE(harness.WaitForPause());
@@ -176,7 +177,7 @@ TEST(PlaybackLoop, ReadFailureInTheMiddleNotifiesOnceAndEndsTheThread)
         ASSERT_GE(writer.WritePacket(VideoPacket(3, 80).spec, 0x00), 0);
         ASSERT_EQ(writer.Close(), 0);
     }
-    ASSERT_TRUE(harness.Start(5));
+    ASSERT_TRUE(harness.Start(kFastestRate));
     EXPECT_FALSE(harness.WaitForPause());   // it ends instead
     QelSmartControlThread& control = *harness.engine->controlThread;
     EXPECT_EQ(control.Status(), kThreadStopped);
@@ -196,7 +197,7 @@ TEST(PlaybackLoop, PacesForwardsByTheRecordingsOwnTime)
                              VideoPacket(7, 9000, 2, 1)});
     harness.clock = &clock;
     harness.deliveryCostMs = 60;
-    ASSERT_TRUE(harness.Start(3));
+    ASSERT_TRUE(harness.Start(kNormalRate));
     ASSERT_TRUE(harness.WaitForPause());
     // 200 - 60; already due; audio is not paced; 1200 - 60 - 60 - 60 - 140 ...; a step back; a gap.
     EXPECT_EQ(clock.Sleeps(), (std::vector<uint32_t>{140, 820, 1940}));
@@ -208,10 +209,10 @@ TEST(PlaybackLoop, PacesBackwardsByTheRecordingsOwnTime)
     PlaybackHarness harness({VideoPacket(1, 0), VideoPacket(2, 200), VideoPacket(3, 400)});
     harness.clock = &clock;
     harness.deliveryCostMs = 50;
-    ASSERT_TRUE(harness.Start(5));   // to the end without sleeping
+    ASSERT_TRUE(harness.Start(kFastestRate));   // to the end without sleeping
     ASSERT_TRUE(harness.WaitForPause());
     EXPECT_TRUE(clock.Sleeps().empty());
-    harness.engine->smartHandler->speedIndex = 3;
+    harness.engine->smartHandler->rate = kNormalRate;
     harness.Resume(kPlayBackward, 0);
     ASSERT_TRUE(harness.WaitForPause());
     // The resume anchors at the first picture back (200); the next is due 200 ms later.
@@ -256,23 +257,25 @@ TEST(PlaybackLoop, EverySpeedKeepsTheRecordingsTimeOnFourAndSixteenCameras)
             first = std::min(first, at);
             last = std::max(last, at);
         }
-        for (const int32_t speed : {1, 2, 3, 4, 5}) {
-            SCOPED_TRACE(std::to_string(channels) + " cameras at speed " + std::to_string(speed));
+        for (const int32_t speed : {200, 500, kNormalRate, 2000, 4000, 8000, 16000, 32000, 64000, kFastestRate}) {
+            SCOPED_TRACE(std::to_string(channels) + " cameras at rate " + std::to_string(speed));
             DrivenClock clock;
             PlaybackHarness harness(packets);
             harness.clock = &clock;
-            harness.deliveryCostMs = 1;
+            // A delivery costs a driven millisecond; at the sweeping speeds a millisecond is more
+            // than the pictures' spacing, so there it costs nothing.
+            harness.deliveryCostMs = speed > 2000 ? 0 : 1;
             const uint32_t start = clock.NowMs();
             ASSERT_TRUE(harness.Start(speed));
             ASSERT_TRUE(harness.WaitForPause());
             ASSERT_EQ(harness.Markers().size(), packets.size());
-            if (speed == 5) {
+            if (speed == kFastestRate) {
                 EXPECT_TRUE(clock.Sleeps().empty());
                 continue;
             }
             // The wall time from the first picture's delivery to the last one's due time.
             const double wall = static_cast<double>(clock.NowMs() - start - harness.deliveryCostMs);
-            const double played = (last - first) / (wall * SpeedFactor(speed));
+            const double played = (last - first) / (wall * RateFactor(speed));
             EXPECT_NEAR(played, 1.0, 0.01) << "recording ms " << last - first << ", wall ms " << wall;
             EXPECT_EQ(harness.engine->smartHandler->playingBehind.load(), 0);
         }
@@ -290,7 +293,7 @@ TEST(PlaybackLoop, PlayingBehindWaitsForNothingAndSaysSo)
     PlaybackHarness harness(packets);
     harness.clock = &clock;
     harness.deliveryCostMs = 100;
-    ASSERT_TRUE(harness.Start(3));
+    ASSERT_TRUE(harness.Start(kNormalRate));
     ASSERT_TRUE(harness.WaitForPause());
     EXPECT_TRUE(clock.Sleeps().empty());
     EXPECT_EQ(harness.engine->smartHandler->playingBehind.load(), 1);
@@ -300,7 +303,7 @@ TEST(PlaybackLoop, PlayingBehindWaitsForNothingAndSaysSo)
 TEST(PlaybackLoop, StopDuringTheLongestSleepIsSeenWhenItEnds)
 {
     PlaybackHarness harness({VideoPacket(1, 0), VideoPacket(2, 10000), VideoPacket(3, 20000)});
-    ASSERT_TRUE(harness.Start(1));
+    ASSERT_TRUE(harness.Start(kSlowestRate));
     while (harness.Markers().size() < 2) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -171,12 +171,12 @@ TEST_F(PlayerSessionTest, PlaysPausesStepsSeeksAndSaysWhereItStands)
 {
     RecordingFiles files;
     ASSERT_TRUE(WriteTestRecording(files, TwoCameras(0, 1)));
-    session.SetSpeed(5);
+    session.SetRate(SpeedIndexRate(5));
     ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.Open(files.media), 0); }));
     PlayerState state = session.State();
     EXPECT_TRUE(state.opened);
     EXPECT_EQ(state.recordCount, 20);
-    EXPECT_EQ(state.speedIndex, 5);
+    EXPECT_EQ(state.rate, kFastestRate);
     EXPECT_EQ(state.instant, TimeOf(360));
     EXPECT_EQ(state.packetsRead, 20);
     EXPECT_EQ(views.Last(0), 19);
@@ -218,18 +218,18 @@ TEST_F(PlayerSessionTest, PausesWhereItIsAskedToAndSpeedsAreClamped)
 {
     RecordingFiles files;
     ASSERT_TRUE(WriteTestRecording(files, TwoCameras(0, 1)));
-    session.SetSpeed(3);   // the recording's own time: 360 ms in all
+    session.SetRate(SpeedIndexRate(3));   // the recording's own time: 360 ms in all
     ASSERT_EQ(session.Open(files.media), 0);
     const uint32_t pauses = session.PausesSoFar();
     ASSERT_EQ(session.Pause(), 0);
     EXPECT_TRUE(session.WaitUntilPaused(pauses, kWaitMs));
     EXPECT_LT(session.State().packetsRead, 20);
-    session.SetSpeed(9);
-    EXPECT_EQ(session.State().speedIndex, 5);
+    session.SetRate(99999);
+    EXPECT_EQ(session.State().rate, kTopRate);
     ASSERT_TRUE(Settles([&] { session.Play(kPlayForward); }));
     EXPECT_EQ(session.State().packetsRead, 20);
-    session.SetSpeed(0);
-    EXPECT_EQ(session.State().speedIndex, 1);
+    session.SetRate(1);
+    EXPECT_EQ(session.State().rate, kSlowestRate);
 }
 
 TEST_F(PlayerSessionTest, ASetPlaysThroughAndSeeksIntoItsSecondRecording)
@@ -244,7 +244,7 @@ TEST_F(PlayerSessionTest, ASetPlaysThroughAndSeeksIntoItsSecondRecording)
     ASSERT_TRUE(WriteTestRecording(files, TwoCameras(5000, 101)));
     RecordingSet set;
     ASSERT_EQ(BuildRecordingSet({files.media, first}, "day", &set), 0);
-    session.SetSpeed(5);
+    session.SetRate(SpeedIndexRate(5));
     ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.OpenSet(set), 0); }));
     EXPECT_EQ(session.State().recordCount, 40);
     EXPECT_EQ(session.State().packetsRead, 40);
@@ -262,7 +262,7 @@ TEST_F(PlayerSessionPicturesTest, PlaysToEitherEndAtEverySpeed)
 {
     RecordingFiles files;
     ASSERT_TRUE(WriteTestRecording(files, TwoCoded(0)));
-    session.SetSpeed(5);
+    session.SetRate(SpeedIndexRate(5));
     ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.Open(files.media), 0); }));
     const std::vector<ViewState> atEnd = {Shown(18), Shown(19)};
     const std::vector<ViewState> atStart = {Shown(0), Shown(1)};
@@ -277,7 +277,7 @@ TEST_F(PlayerSessionPicturesTest, PlaysToEitherEndAtEverySpeed)
         {5, kPlayBackward, atStart}, {5, kPlayForward, atEnd},
     };
     for (const auto& run : runs) {
-        session.SetSpeed(run.speed);
+        session.SetRate(SpeedIndexRate(run.speed));
         ASSERT_TRUE(Settles([&] { session.Play(run.direction); })) << "speed " << run.speed;
         EXPECT_EQ(Views(), run.shown) << "speed " << run.speed << " direction " << run.direction;
     }
@@ -289,7 +289,7 @@ TEST_F(PlayerSessionPicturesTest, StepsAndSeeksShowTheirPictures)
 {
     RecordingFiles files;
     ASSERT_TRUE(WriteTestRecording(files, TwoCoded(0)));
-    session.SetSpeed(1);
+    session.SetRate(SpeedIndexRate(1));
     ASSERT_EQ(session.Open(files.media), 0);
     const uint32_t pauses = session.PausesSoFar();
     ASSERT_EQ(session.Pause(), 0);
@@ -325,7 +325,7 @@ TEST_F(PlayerSessionPicturesTest, StepsAndSeeksShowTheirPictures)
 
     session.Stop();
     EXPECT_FALSE(session.State().opened);
-    session.SetSpeed(5);
+    session.SetRate(SpeedIndexRate(5));
     ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.Reopen(), 0); }));
     EXPECT_EQ(Views(), (std::vector<ViewState>{Shown(18), Shown(19)}));
 }
@@ -342,7 +342,7 @@ TEST_F(PlayerSessionPicturesTest, ASetShowsThePicturesOfItsSecondRecording)
     ASSERT_TRUE(WriteTestRecording(files, TwoCoded(5000)));
     RecordingSet set;
     ASSERT_EQ(BuildRecordingSet({first, files.media}, "day", &set), 0);
-    session.SetSpeed(5);
+    session.SetRate(SpeedIndexRate(5));
     ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.OpenSet(set), 0); }));
     EXPECT_EQ(Views(), (std::vector<ViewState>{Shown(38, 5000), Shown(39, 5000)}));
     ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.SeekToTime(TimeOf(5050), true), 0); }));

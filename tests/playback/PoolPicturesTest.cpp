@@ -117,7 +117,7 @@ std::vector<std::unique_ptr<PictureLog>> PlayWith(int32_t workers, const std::st
     QelSmartHandler& handler = *engine->smartHandler;
     EXPECT_EQ(handler.mediaFileMng.Open(media.c_str(), index.c_str()), 0);
     RegisterChannelViews(&owner, handler.mediaFileMng, engine->viewLinks);
-    handler.speedIndex = 5;
+    handler.rate = kFastestRate;
     QelSmartControlThread& control = *engine->controlThread;
     const uint32_t pauses = control.workerPauses.load();
     control.SetSmartHandler(&handler);

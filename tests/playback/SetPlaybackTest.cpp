@@ -85,7 +85,7 @@ TEST(SetPlayback, RunsThroughEveryBoundaryOnceAndInOrderBothWays)
     const Markers all = harness.Markers();
     EXPECT_EQ(Markers(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), Range(29, 1));
     EXPECT_EQ(handler.playMode.load(), kPlayBackward);
-    EXPECT_EQ(handler.speedIndex.load(), 5);
+    EXPECT_EQ(handler.rate.load(), kFastestRate);
     EXPECT_EQ(handler.mediaFileMng.lastRecord, 0);
     EXPECT_EQ(harness.EndNotifications(), 0);
     harness.Stop();

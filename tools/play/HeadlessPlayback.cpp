@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int32_t kTopSpeed = 5;
 
 int64_t MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -23,11 +22,11 @@ void HeadlessPlayEnd(void* context, int32_t, const uint8_t*, uint32_t)
     static_cast<HeadlessPlayResult*>(context)->readFailure = true;
 }
 
-int32_t PlayHeadless(PlayerSession& session, const ToolRecordings& recordings, int32_t speed, bool backward,
+int32_t PlayHeadless(PlayerSession& session, const ToolRecordings& recordings, int32_t rate, bool backward,
                      HeadlessViewsCheck viewsReady, void (*clearCounts)(void* context), void* countsContext,
                      HeadlessPlayResult* result)
 {
-    session.SetSpeed(backward ? kTopSpeed : speed);
+    session.SetRate(backward ? kFastestRate : rate);
     uint32_t pauses = session.PausesSoFar();
     const int32_t opened = recordings.IsSet() ? session.OpenSet(recordings.set) : session.Open(recordings.mediaPath);
     if (opened != 0) {
@@ -47,7 +46,7 @@ int32_t PlayHeadless(PlayerSession& session, const ToolRecordings& recordings, i
         if (clearCounts != nullptr) {
             clearCounts(countsContext);
         }
-        session.SetSpeed(speed);
+        session.SetRate(rate);
         start = std::chrono::steady_clock::now();
         pauses = session.PausesSoFar();
         session.Play(kPlayBackward);

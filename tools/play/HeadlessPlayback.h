@@ -19,10 +19,10 @@ using HeadlessViewsCheck = bool (*)(void* context);
 
 // The session must be connected with HeadlessPlayEnd as its end notification and this result as
 // its context. Opens `recordings` (saying why on standard error when they cannot be) and plays
-// them at `speed`; backwards, they are first played forwards to the end at the top speed,
+// them at `rate` (see PaceClock); backwards, they are first played forwards to the end unpaced,
 // then played back, the views' counts of the forward pass cleared by `clearCounts` (may be null)
 // before the backward pass starts. Leaves the run stopped. 0, or -1 when nothing was played.
-int32_t PlayHeadless(PlayerSession& session, const ToolRecordings& recordings, int32_t speed, bool backward,
+int32_t PlayHeadless(PlayerSession& session, const ToolRecordings& recordings, int32_t rate, bool backward,
                      HeadlessViewsCheck viewsReady, void (*clearCounts)(void* context), void* countsContext,
                      HeadlessPlayResult* result);
 

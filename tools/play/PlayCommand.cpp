@@ -253,7 +253,7 @@ int RunPlayCommand(int argc, char** argv)
     HeadlessOwner owner(engine->lcid2Callback, arguments.decode);
     HeadlessPlayResult result;
     session.Connect(&owner, &HeadlessPlayEnd, &result);
-    if (PlayHeadless(session, recordings, arguments.speed, arguments.backward, &ViewsReady, &ClearViewCounts,
+    if (PlayHeadless(session, recordings, SpeedIndexRate(arguments.speed), arguments.backward, &ViewsReady, &ClearViewCounts,
                      &owner, &result) != 0) {
         return 1;
     }

@@ -190,7 +190,7 @@ TEST_F(CameraGridTest, ClearViewsAfterPlayingLeavesEveryViewEmpty)
     WriteJpegRecording(files, 3, 5);
     QelSmartHandler* handler = dialog.engine->smartHandler;
     handler->lcid2Callback = dialog.engine->lcid2Callback;
-    handler->speedIndex = 5;
+    handler->rate = kFastestRate;
     ASSERT_EQ(handler->mediaFileMng.Open(files.media.c_str(), files.index.c_str()), 0);
     RegisterChannelViews(&grid, handler->mediaFileMng, dialog.engine->viewLinks);
     QelSmartControlThread* control = dialog.engine->controlThread;
