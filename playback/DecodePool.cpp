@@ -161,6 +161,12 @@ int32_t DecodePool::DropQueued()
     return dropped;
 }
 
+int32_t DecodePool::Backlog(const DecodeQueue* queue)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return queue->count > 0 ? queue->count - 1 : 0;
+}
+
 void DecodePool::WaitIdle()
 {
     std::unique_lock<std::mutex> guard(lock);

@@ -37,6 +37,9 @@ public:
     void Submit(DecodeQueue* queue, const uint8_t* packet, uint32_t length);
     // Drops every packet no worker has begun and waits for those being decoded; how many it dropped.
     int32_t DropQueued();
+    // The packets of `queue` waiting behind the one being decoded (0 when none waits): a view that
+    // has more coming need not convert the picture it decodes now for showing.
+    int32_t Backlog(const DecodeQueue* queue);
     // Waits until every packet handed over has been decoded.
     void WaitIdle();
     // Drops the queue's packets and waits for its decode under way: the pool then holds nothing of
