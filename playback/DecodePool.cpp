@@ -167,6 +167,26 @@ int32_t DecodePool::Backlog(const DecodeQueue* queue)
     return queue->count > 0 ? queue->count - 1 : 0;
 }
 
+int32_t DecodePool::Queued(const DecodeQueue* queue)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return queue->count;
+}
+
+int32_t DecodePool::DropWaiting(DecodeQueue* queue)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (queue->listed) {
+        Unlist(queue);
+    }
+    const int32_t kept = queue->decoding ? 1 : 0;
+    const int32_t dropped = queue->count - kept;
+    packetsQueued -= dropped;
+    queue->count = kept;
+    workDone.notify_all();
+    return dropped;
+}
+
 void DecodePool::WaitIdle()
 {
     std::unique_lock<std::mutex> guard(lock);

@@ -40,6 +40,10 @@ public:
     // The packets of `queue` waiting behind the one being decoded (0 when none waits): a view that
     // has more coming need not convert the picture it decodes now for showing.
     int32_t Backlog(const DecodeQueue* queue);
+    // The packets of `queue`, the one being decoded included.
+    int32_t Queued(const DecodeQueue* queue);
+    // Drops the packets of `queue` no worker has begun, without waiting; how many it dropped.
+    int32_t DropWaiting(DecodeQueue* queue);
     // Waits until every packet handed over has been decoded.
     void WaitIdle();
     // Drops the queue's packets and waits for its decode under way: the pool then holds nothing of

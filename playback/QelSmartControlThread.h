@@ -38,6 +38,8 @@ public:
     // it waits for `pool` to decode what it was handed.
     void WaitForRun(DecodePool* pool = nullptr);
     bool StopRequested() const { return stopEvent.IsSet(); }
+    // The loop will pause at its next WaitForRun: neither running nor stopping is asked.
+    bool PauseAhead() const { return !runEvent.IsSet() && !stopEvent.IsSet(); }
 
     int32_t Status() const { return threadStatus.load(); }
 

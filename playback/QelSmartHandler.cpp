@@ -7,6 +7,7 @@
 
 #include "Tav/TavPacketUtil.h"
 #include "platform/Clock.h"
+#include "playback/ChannelView.h"
 #include "playback/DecodePool.h"
 #include "playback/QelSmartControlThread.h"
 #include "playback/StepView.h"
@@ -48,6 +49,10 @@ int32_t QelSmartHandler::Run(QelSmartControlThread* control)
     std::fill(std::begin(viewDimmed), std::end(viewDimmed), false);
     dimCheckedAt = -1;
     lastStepView = nullptr;
+    keyFrameOnlyViews.store(0, kRelaxed);
+    picturesGivenUp.store(0, kRelaxed);
+    budget = PictureBudget{};
+    budget.Reset(mediaFileMng.channelCount);
     {
         std::lock_guard<std::mutex> guard(navigationLock);
         navigationPending = false;
@@ -62,6 +67,7 @@ int32_t QelSmartHandler::Run(QelSmartControlThread* control)
             const int32_t mode = playMode.load(kRelaxed);
             if (mode != deliveringMode || mode == kPlaySeek) {
                 DropQueuedPictures();   // turned or sought: what is queued is not to be shown
+                ResetBudget();
                 deliveringMode = mode;
             }
             bool read = true;
@@ -110,6 +116,9 @@ int32_t QelSmartHandler::Run(QelSmartControlThread* control)
             }
 
             const uint32_t pausesBefore = control->workerPauses.load(kRelaxed);
+            if (control->PauseAhead()) {
+                ResetBudget();   // paused, no view gives up a picture
+            }
             control->WaitForRun(decodePool);
             if (control->workerPauses.load(kRelaxed) != pausesBefore || mode == kPlaySeek || mode == kPlayNavigate) {
                 clock.anchored = false;   // paused, sought or stepped: the wall clock starts anew
@@ -133,6 +142,49 @@ void QelSmartHandler::DropQueuedPictures()
         // Some view was handed a picture it will not show: none is taken to show what it was handed.
         std::fill(std::begin(shownRecords), std::end(shownRecords), -1);
         std::fill(std::begin(shownSequences), std::end(shownSequences), -1);
+    }
+}
+
+bool QelSmartHandler::BudgetAllows(int32_t position, const ChannelHandler& handler)
+{
+    ChannelView* view = ChannelView::Of(handler);
+    if (view == nullptr || decodePool == nullptr) {
+        return true;   // decoded as it is handed: nothing queues, nothing to give up
+    }
+    const PictureHanding handing =
+        budget.Decide(position, TavIsKeyFrame(packetBuffer), decodePool->Queued(view), kDecodeQueueDepth,
+                      rate.load(kRelaxed) != kFastestRate, priorityView.load(kRelaxed), ClockNowMs());
+    if (handing == PictureHanding::kReplaceQueued) {
+        decodePool->DropWaiting(view);
+    }
+    if (budget.TakeChanged()) {
+        PublishBudget();
+    }
+    if (handing == PictureHanding::kSkip) {
+        picturesGivenUp.store(budget.GivenUp(), kRelaxed);
+        return false;
+    }
+    return true;
+}
+
+void QelSmartHandler::ResetBudget()
+{
+    budget.Reset(mediaFileMng.channelCount);
+    if (budget.TakeChanged()) {
+        PublishBudget();
+    }
+}
+
+void QelSmartHandler::PublishBudget()
+{
+    keyFrameOnlyViews.store(budget.KeyFrameOnlyCount(), kRelaxed);
+    if (lcid2Callback == nullptr) {
+        return;
+    }
+    for (int32_t i = 0; i < mediaFileMng.channelCount; ++i) {
+        if (ChannelView* view = ChannelView::Of(lcid2Callback->Lookup(mediaFileMng.channels[i]))) {
+            view->ShowKeyFramesOnly(budget.KeyFramesOnly(i));
+        }
     }
 }
 
@@ -163,6 +215,9 @@ void QelSmartHandler::Deliver(int32_t mode, int32_t speed, int64_t time)
         // would drop it; the step shows it exactly instead.
         if (stepMode.load(kRelaxed) != 0 && shownRecords[position] != record && !TavIsKeyFrame(packetBuffer) &&
             TavGetSequence(packetBuffer) != shownSequences[position] + 1) {
+            return;
+        }
+        if (mode == kPlayForward && stepMode.load(kRelaxed) == 0 && !BudgetAllows(position, lcid2Callback->Lookup(channelNumber))) {
             return;
         }
         HandOver(position, record, time, packetBuffer, length, false);

@@ -10,6 +10,7 @@
 
 #include "playback/FrameTime.h"
 #include "playback/PaceClock.h"
+#include "playback/PictureBudget.h"
 #include "playback/PlayModes.h"
 #include "recording/ChannelHandler.h"
 #include "recording/MediaFileMng.h"
@@ -118,6 +119,12 @@ private:
     void HandOver(int32_t position, int32_t record, int64_t time, const uint8_t* packet, uint32_t length,
                   bool ahead);
     void DropQueuedPictures();
+    // Whether the view at `position` is handed a video packet while playing on; may drop what waits
+    // in its queue (the latest key frame replaces older ones). Keeps the views' marks and counts.
+    bool BudgetAllows(int32_t position, const ChannelHandler& handler);
+    // Every view takes every picture again (a pause, a seek, a step, a turn); their marks clear.
+    void ResetBudget();
+    void PublishBudget();
     void NotifyEnd();
     // The pending request, then the settings a spec step leaves; the read result, as a read gives it.
     int32_t Navigate(int32_t previousResult);
@@ -179,6 +186,7 @@ private:
     GroupRecords group;
     StepView* lastStepView = nullptr;
 
+    PictureBudget budget;
     FrameTimeCache frameTimeCache;
     QelSmartControlThread* runningControl = nullptr;   // the control thread running the loop
 };
