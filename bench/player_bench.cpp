@@ -1,10 +1,13 @@
 // The whole player, offscreen, with its views laid out at 1280 x 960, on a 16-channel D1 H.264
 // recording (and at Fastest a four-camera one of mixed codecs and sizes): at Fastest, the frames
 // decoded and the repaints of each view per second, the CPU of the threads and the resident
-// memory, against headless `kvrtool play --decode` of the same recording; at Normal, recording seconds played per wall second; seeks while the position
-// slider is dragged (every view to the key frame of its instant): seeks a second and the delay
-// from a slider move to its picture, on one channel and on sixteen; and the synchronised seek on
-// release, every view decoded exactly to the instant.
+// memory, against headless `kvrtool play --decode` of the same recording; at Normal, recording
+// seconds played per wall second and the pictures views gave up (nine full-HD cameras too); at
+// 16x and 64x, the pace against the factor and how often each view's picture changes, and an hour
+// swept at 64x; reverse play at Normal; seeks while the position slider is dragged (every view to
+// the key frame of its instant): seeks a second and the delay from a slider move to its picture,
+// on one channel and on sixteen; and the synchronised seek on release: every view's first new
+// picture, then its exact picture of the instant.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,7 +30,9 @@
 #include "app/CKvrPlayerDlg.h"
 #include "app/TimelineController.h"
 #include "bench/BenchRecording.h"
+#include "playback/PaceClock.h"
 #include "playback/PlaybackEngine.h"
+#include "playback/PlayerSession.h"
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
 #include "playback/WorkerPause.h"
@@ -57,9 +63,55 @@ public:
     int64_t paints = 0;
 };
 
+// The first picture's time, 2010-03-05 14:07:09 UTC, in caption hundredths.
+constexpr int64_t kFirstInstant = 1267798029LL * 100;
+
+// The caption time of picture `frame`, at 25 a second.
+int64_t FrameInstant(int64_t frame)
+{
+    return kFirstInstant + frame * (100 / kFps);
+}
+
+// Stamps a packet as picture `frame`: its time, and the header's clock fields saying the same
+// (pacing reads them).
+void StampFrame(uint32_t frame, PacketSpec* spec)
+{
+    const uint32_t second = 9 + frame / kFps;
+    spec->time = 1267798029 + frame / kFps;
+    spec->hundredths = static_cast<uint8_t>(frame % kFps * (100 / kFps));
+    spec->year = 2010;
+    spec->month = 3;
+    spec->day = 5;
+    spec->hour = static_cast<uint8_t>(14 + (7 + second / 60) / 60);
+    spec->minute = static_cast<uint8_t>((7 + second / 60) % 60);
+    spec->second = static_cast<uint8_t>(second % 60);
+}
+
+using DrawPicture = void (*)(uint8_t* bgr, uint32_t width, uint32_t height, uint32_t frame);
+
+void DrawPattern(uint8_t* bgr, uint32_t width, uint32_t height, uint32_t frame)
+{
+    DrawTestPattern(bgr, width, height, frame, 3);
+}
+
+// A still grey picture with a white square sweeping across it: key frames of a few hundred bytes
+// and the pictures between them of tens, so an hour of sixteen cameras stays small on disk. They
+// decode faster than a real camera's: the figures measured on them are reading and pacing more
+// than decoding.
+void DrawQuietPicture(uint8_t* bgr, uint32_t width, uint32_t height, uint32_t frame)
+{
+    constexpr uint32_t kSide = 32;
+    std::fill(bgr, bgr + static_cast<size_t>(width) * height * 3, uint8_t{96});
+    const uint32_t left = frame * 16 % (width - kSide);
+    for (uint32_t y = (height - kSide) / 2; y < (height + kSide) / 2; ++y) {
+        uint8_t* row = bgr + (static_cast<size_t>(y) * width + left) * 3;
+        std::fill(row, row + kSide * 3, uint8_t{240});
+    }
+}
+
 // `frames` pictures of one camera at 25 a second: an H.264 or MPEG-4 stream, or JPEG pictures.
 std::vector<PacketSpec> EncodeStream(uint32_t frames, VideoCodecId codec = kVideoCodecH264, uint32_t width = kWidth,
-                                     uint32_t height = kHeight)
+                                     uint32_t height = kHeight, DrawPicture draw = DrawPattern)
 {
     StreamEncoder encoder;
     if (codec != kVideoCodecJpeg && encoder.Open(codec, width, height, kFps, kKeyInterval) != 0) {
@@ -70,18 +122,9 @@ std::vector<PacketSpec> EncodeStream(uint32_t frames, VideoCodecId codec = kVide
     std::vector<PacketSpec> specs;
     uint8_t sequence = 0;
     for (uint32_t i = 0; i < frames; ++i) {
-        DrawTestPattern(picture.data(), width, height, i, 3);
+        draw(picture.data(), width, height, i);
         PacketSpec spec;
-        spec.time = 1267798029 + i / kFps;   // 2010-03-05 14:07:09 UTC on
-        spec.hundredths = static_cast<uint8_t>(i % kFps * (100 / kFps));
-        // The header's clock fields say the same time: pacing reads them.
-        const uint32_t second = 9 + i / kFps;
-        spec.year = 2010;
-        spec.month = 3;
-        spec.day = 5;
-        spec.hour = static_cast<uint8_t>(14 + (7 + second / 60) / 60);
-        spec.minute = static_cast<uint8_t>((7 + second / 60) % 60);
-        spec.second = static_cast<uint8_t>(second % 60);
+        StampFrame(i, &spec);
         if (codec == kVideoCodecJpeg) {
             std::vector<uint8_t> jpeg;
             EncodeJpeg(picture.data(), width, height, 80, false, &jpeg);
@@ -119,13 +162,18 @@ void WriteMixedRecording(const std::string& media, uint32_t frames)
     }
 }
 
-void WriteRecording(const std::string& media, const std::vector<PacketSpec>& stream, int channels)
+// `channels` cameras showing `stream` (whole key-frame groups of H.264 or MPEG-4) over `frames`
+// pictures, 0 for the stream once: a longer recording repeats the stream, each picture stamped at
+// its own time, so an hour costs one short encode.
+void WriteRecording(const std::string& media, const std::vector<PacketSpec>& stream, int channels, uint32_t frames = 0)
 {
     RecordingWriter writer;
     writer.Create(media, media.substr(0, media.size() - 3) + "idx");
-    for (const PacketSpec& frame : stream) {
+    const uint32_t count = frames > 0 ? frames : static_cast<uint32_t>(stream.size());
+    for (uint32_t i = 0; i < count; ++i) {
+        PacketSpec spec = stream[i % stream.size()];
+        StampFrame(i, &spec);
         for (int c = 0; c < channels; ++c) {
-            PacketSpec spec = frame;
             spec.unit = static_cast<uint16_t>(c / 4);
             spec.channel = static_cast<uint16_t>(c % 4 + 1);
             writer.WritePacket(spec);
@@ -135,6 +183,24 @@ void WriteRecording(const std::string& media, const std::vector<PacketSpec>& str
         fprintf(stderr, "cannot write %s\n", media.c_str());
         exit(1);
     }
+}
+
+// An hour of sixteen D1 cameras of quiet pictures, some 150 MB: ten seconds encoded once and
+// repeated. Its path.
+std::string WriteQuietHour(const std::string& directory)
+{
+    const std::string media = directory + "/player16-hour.kvr";
+    WriteRecording(media, EncodeStream(10 * kFps, kVideoCodecH264, kWidth, kHeight, DrawQuietPicture), kChannels,
+                   3600 * kFps);
+    return media;
+}
+
+// The media file's size in megabytes.
+double MegabytesOf(const std::string& media)
+{
+    std::error_code error;
+    const uintmax_t bytes = std::filesystem::file_size(media, error);
+    return error ? 0.0 : bytes / 1e6;
 }
 
 // CPU seconds of each thread of the process, by thread id.
@@ -183,9 +249,10 @@ double CpuOf(const std::vector<std::pair<long, double>>& threads, long id)
     return 0;
 }
 
-// Runs the user-interface thread's event loop, as the program does, until `done` holds.
+// Runs the user-interface thread's event loop, as the program does, until `done` holds; asks it
+// every `intervalMs`.
 template <typename Done>
-bool RunUntil(Done done, int timeoutMs)
+bool RunUntil(Done done, int timeoutMs, int intervalMs = 1)
 {
     QEventLoop loop;
     QTimer poll;
@@ -198,7 +265,7 @@ bool RunUntil(Done done, int timeoutMs)
             loop.quit();
         }
     });
-    poll.start(1);
+    poll.start(intervalMs);
     loop.exec();
     return met;
 }
@@ -216,6 +283,111 @@ struct Player {
     QelSmartControlThread* Control() const { return dlg.Session()->Engine()->controlThread; }
     CKvrPlayerDlg dlg;
 };
+
+// What the views showed while playing on, sampled from the user-interface thread every 10 ms as a
+// window's own timer would see it. A view's picture changing between two samples counts once, so
+// rates above half the sampling rate read low.
+struct PlaySamples {
+    int32_t samples = 0;
+    // The first sample with an instant and the last while playing: wall seconds and instants.
+    double firstSecond = -1;
+    int64_t firstInstant = -1;
+    double lastSecond = -1;
+    int64_t lastInstant = -1;
+    double endSecond = -1;          // when the worker was found paused (the end of the recording)
+    std::vector<int32_t> records;   // per view: the record shown at the last sample
+    std::vector<int64_t> changes;   // per view: the samples that found a new one
+    int32_t mostKeyOnly = 0;        // keyFrameOnlyViews: the most at once, and at the last sample playing
+    int32_t lastKeyOnly = 0;
+    long peakKilobytes = 0;
+
+    void Add(const PlayerState& state, double second)
+    {
+        ++samples;
+        peakKilobytes = std::max(peakKilobytes, ResidentKilobytes());
+        if (!state.playing || state.instant < 0) {
+            return;
+        }
+        if (firstSecond < 0) {
+            firstSecond = second;
+            firstInstant = state.instant;
+            records.assign(state.views.size(), -1);
+            changes.assign(state.views.size(), 0);
+        }
+        lastSecond = second;
+        lastInstant = state.instant;
+        for (size_t i = 0; i < state.views.size() && i < records.size(); ++i) {
+            changes[i] += state.views[i].record != records[i] && records[i] >= 0;
+            records[i] = state.views[i].record;
+        }
+        mostKeyOnly = std::max(mostKeyOnly, state.keyFrameOnlyViews);
+        lastKeyOnly = state.keyFrameOnlyViews;
+    }
+    double Seconds() const { return lastSecond - firstSecond; }
+    // Recording seconds a wall second, either way.
+    double Pace() const
+    {
+        return Seconds() > 0 ? static_cast<double>(std::llabs(lastInstant - firstInstant)) / 100.0 / Seconds() : 0.0;
+    }
+    int64_t FewestChanges() const { return changes.empty() ? 0 : *std::min_element(changes.begin(), changes.end()); }
+    int64_t MostChanges() const { return changes.empty() ? 0 : *std::max_element(changes.begin(), changes.end()); }
+    double PerSecond(int64_t count) const { return Seconds() > 0 ? count / Seconds() : 0.0; }
+    double SampleRate() const { return endSecond > 0 ? samples / endSecond : 0.0; }
+};
+
+// Samples playback until the worker pauses after `pausesBefore` (the recording has ended) or
+// `limitMs` have passed.
+PlaySamples SamplePlay(const Player& player, uint32_t pausesBefore, int limitMs)
+{
+    PlaySamples samples;
+    QElapsedTimer clock;
+    clock.start();
+    RunUntil(
+        [&] {
+            samples.Add(player.dlg.Session()->State(), clock.nsecsElapsed() / 1e9);
+            return WaitForWorkerPause(*player.Control(), pausesBefore, 0) != kWorkerStillBusy;
+        },
+        limitMs, 10);
+    samples.endSecond = clock.nsecsElapsed() / 1e9;
+    return samples;
+}
+
+// Pauses playback and waits until the worker sits paused, so that a wait for a later pause is
+// not met by this one.
+void PauseAndWait(Player& player)
+{
+    const uint32_t pauses = player.Control()->workerPauses.load();
+    player.dlg.OnButtonPause();
+    if (!RunUntil([&] { return WaitForWorkerPause(*player.Control(), pauses, 0) != kWorkerStillBusy; }, 5000)) {
+        fprintf(stderr, "playback did not pause\n");
+        exit(1);
+    }
+}
+
+// Whether every view shows a picture other than the one it showed `before`.
+bool EveryViewMoved(const std::vector<ViewState>& views, const std::vector<ViewState>& before)
+{
+    for (size_t i = 0; i < views.size(); ++i) {
+        if (views[i].record < 0 || (i < before.size() && views[i].record == before[i].record)) {
+            return false;
+        }
+    }
+    return !views.empty();
+}
+
+// Whether every view shows its picture of `instant` (every camera has one there).
+bool EveryViewAt(const std::vector<ViewState>& views, int64_t instant)
+{
+    return !views.empty() && std::all_of(views.begin(), views.end(), [&](const ViewState& view) {
+        return view.time == instant;
+    });
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 void BenchFastest(const std::string& media, int64_t records, int channels, const char* what)
 {
@@ -242,15 +414,19 @@ void BenchFastest(const std::string& media, int64_t records, int channels, const
         }
     }
     printf("Fastest, %s, %lld frames in %.2f s:\n", what, static_cast<long long>(records), seconds);
-    printf("  frames decoded: %.0f a second; headless kvrtool play --decode: %.0f a second (window %.2fx)\n",
-           records / seconds, headless > 0 ? records / headless : 0.0, headless > 0 ? headless / seconds : 0.0);
+    printf("  frames decoded: %.0f a second; headless kvrtool play --decode: %.0f a second\n", records / seconds,
+           headless > 0 ? records / headless : 0.0);
+    printf("  window against headless: %.2f of headless's frames a second (target >= 0.85)\n",
+           headless > 0 ? headless / seconds : 0.0);
     printf("  repaints: %.1f a second per view\n", counter.paints / seconds / channels);
     printf("  CPU: user-interface thread %.0f %%, playback and other threads %.0f %% (of one core)\n",
            (CpuOf(cpuAfter, ui) - CpuOf(cpuBefore, ui)) / seconds * 100, others / seconds * 100);
     printf("  resident: %.1f MB\n", ResidentKilobytes() / 1024.0);
 }
 
-void BenchNormal(const std::string& media, double span, const char* what)
+// At Normal from the start to the end: the pace, and the pictures (of `pictures` in the recording)
+// the views gave up as they could not keep up.
+void BenchNormal(const std::string& media, double span, int64_t pictures, const char* what)
 {
     Player player;
     const uint32_t pauses = player.Control()->workerPauses.load();
@@ -258,13 +434,18 @@ void BenchNormal(const std::string& media, double span, const char* what)
     QElapsedTimer clock;
     clock.start();
     player.dlg.OpenRecording(media);
-    RunUntil([&] { return WaitForWorkerPause(*player.Control(), pauses, 0) != kWorkerStillBusy; }, 600000);
+    const PlaySamples samples = SamplePlay(player, pauses, 600000);
     const double seconds = clock.nsecsElapsed() / 1e9;
     const auto cpuAfter = ThreadCpuSeconds();
     const long ui = getpid();
     printf("Normal, %s: %.2f s of recording played in %.2f s: %.3f recording seconds a wall second; "
            "user-interface thread %.0f %% of a core\n",
            what, span, seconds, span / seconds, (CpuOf(cpuAfter, ui) - CpuOf(cpuBefore, ui)) / seconds * 100);
+    const int64_t givenUp = player.dlg.Session()->State().picturesGivenUp;
+    printf("  pictures given up: %lld of %lld (%.1f %%); views showing key frames only at the end %d, "
+           "%d at most\n",
+           static_cast<long long>(givenUp), static_cast<long long>(pictures),
+           pictures > 0 ? givenUp * 100.0 / pictures : 0.0, samples.lastKeyOnly, samples.mostKeyOnly);
 }
 
 // Nine full-HD cameras: headless decoding on one worker and on two, then the window at Normal.
@@ -278,7 +459,74 @@ void BenchFullHd(const std::string& directory)
     const double frames = kFullHdFrames * 9.0;
     printf("Headless, 9 1080p H.264 channels: %.0f frames a second on 1 worker, %.0f on 2 (%.2fx)\n",
            one > 0 ? frames / one : 0.0, two > 0 ? frames / two : 0.0, two > 0 ? one / two : 0.0);
-    BenchNormal(nine, (kFullHdFrames - 1) / static_cast<double>(kFps), "9 1080p H.264 channels");
+    BenchNormal(nine, (kFullHdFrames - 1) / static_cast<double>(kFps), kFullHdFrames * 9,
+                "9 1080p H.264 channels");
+}
+
+// Sixteen D1 cameras at `rate` from the start of `media`, to its end or for `limitMs`: the
+// recording's pace against the factor, the views showing key frames only, and how often the
+// slowest view's picture changed.
+PlaySamples BenchPaced(const std::string& media, int32_t rate, int limitMs, const std::string& what)
+{
+    Player player;
+    player.dlg.SetPlaybackRate(rate);
+    const uint32_t pauses = player.Control()->workerPauses.load();
+    player.dlg.OpenRecording(media);
+    const PlaySamples samples = SamplePlay(player, pauses, limitMs);
+    const double factor = RateFactor(rate);
+    printf("%gx, %s: %.2f recording seconds a wall second over %.1f s, %.4f of the factor (target 1 +/- 0.01); "
+           "views showing key frames only %d at most, %d at the end; the slowest view's picture changed %.1f times "
+           "a wall second, the fastest %.1f (sampled at %.0f Hz)\n",
+           factor, what.c_str(), samples.Pace(), samples.Seconds(), samples.Pace() / factor, samples.mostKeyOnly,
+           samples.lastKeyOnly, samples.PerSecond(samples.FewestChanges()), samples.PerSecond(samples.MostChanges()),
+           samples.SampleRate());
+    return samples;
+}
+
+// An hour of sixteen cameras swept at 64x from its start to its end, opening included.
+void BenchSweep(const std::string& media)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const PlaySamples samples = BenchPaced(media, kTopRate, 600000, "sweep of an hour, 16 D1 H.264 channels");
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    printf("Sweep of an hour at 64x, 16 D1 H.264 channels (quiet pictures, %.0f MB): %.1f s of wall time, opening "
+           "included (target <= 60 s); the slowest view's picture changed %.1f times a wall second (target >= 5)\n",
+           MegabytesOf(media), seconds, samples.PerSecond(samples.FewestChanges()));
+}
+
+// Sixteen D1 cameras backwards at Normal from the last picture to the first: the pace, the
+// pictures each view showed against those in the range played, and the memory that holds.
+void BenchReverse(const std::string& media, uint32_t frames, int channels)
+{
+    Player player;
+    player.dlg.OpenRecording(media);
+    PauseAndWait(player);
+    QSlider* slider = player.dlg.m_sliderPosition;
+    uint32_t pauses = player.Control()->workerPauses.load();
+    slider->setValue(static_cast<int>(frames - 1) * channels);
+    player.dlg.OnHScroll(slider);
+    const bool atEnd = RunUntil(
+        [&] {
+            return WaitForWorkerPause(*player.Control(), pauses, 0) != kWorkerStillBusy &&
+                   EveryViewAt(player.dlg.Session()->State().views, FrameInstant(frames - 1));
+        },
+        10000);
+    if (!atEnd) {
+        fprintf(stderr, "the seek to the last picture did not end\n");
+        exit(1);
+    }
+    const long before = ResidentKilobytes();
+    pauses = player.Control()->workerPauses.load();
+    player.dlg.OnButtonReverse();
+    const PlaySamples samples = SamplePlay(player, pauses, static_cast<int>(frames / kFps) * 3000);
+    const int64_t range = (samples.firstInstant - samples.lastInstant) / (100 / kFps) + 1;
+    printf("Reverse at Normal, %d D1 H.264 channels: %.3f recording seconds a wall second over %.1f s "
+           "(target 1.00 +/- 0.02); pictures shown per view %lld to %lld of %lld in the range; resident %.0f MB "
+           "before, %.0f MB at most while playing\n",
+           channels, samples.Pace(), samples.Seconds(), static_cast<long long>(samples.FewestChanges()),
+           static_cast<long long>(samples.MostChanges()), static_cast<long long>(range), before / 1024.0,
+           samples.peakKilobytes / 1024.0);
 }
 
 // Drags the thumb over `positions` (records), each move waiting until the worker has shown it and,
@@ -291,8 +539,7 @@ void BenchDrag(const std::string& media, const std::vector<int>& positions, bool
     PaintCounter counter;
     player.dlg.m_wndCameraWindow.View(0)->installEventFilter(&counter);
     // Paused: the worker finishes its packet and waits.
-    player.dlg.OnButtonPause();
-    RunUntil([&] { return player.Control()->Status() == kThreadSuspended; }, 5000);
+    PauseAndWait(player);
     slider->setSliderDown(true);
     std::vector<double> delays;
     QElapsedTimer total;
@@ -354,16 +601,14 @@ void BenchTimelineDrag(const std::string& media, uint32_t frames, int channels)
 {
     Player player;
     player.dlg.OpenRecording(media);
-    player.dlg.OnButtonPause();
-    RunUntil([&] { return player.Control()->Status() == kThreadSuspended; }, 5000);
+    PauseAndWait(player);
     TimelineStrip* strip = player.dlg.m_timeline->Strip();
-    constexpr int64_t kFirst = 1267798029LL * 100;
     QElapsedTimer total;
     total.start();
     int moves = 0;
     for (uint32_t frame = 0; frame < frames; frame += 3, ++moves) {
         const uint32_t pauses = player.Control()->workerPauses.load();
-        emit strip->seekRequested(kFirst + frame * (100 / kFps), false);
+        emit strip->seekRequested(FrameInstant(frame), false);
         if (!RunUntil([&] { return WaitForWorkerPause(*player.Control(), pauses, 0) != kWorkerStillBusy; }, 5000)) {
             fprintf(stderr, "the timeline seek to frame %u showed nothing\n", frame);
             exit(1);
@@ -377,7 +622,7 @@ void BenchTimelineDrag(const std::string& media, uint32_t frames, int channels)
         RecordTimes times;
         int32_t position = 0;
         if (times.Open(media.c_str(), IndexPathFor(media).c_str()) != 0 ||
-            times.FindRecordAtOrBefore(kFirst + i * 100, &position) != 0) {
+            times.FindRecordAtOrBefore(kFirstInstant + i * 100, &position) != 0) {
             fprintf(stderr, "cannot read the record times\n");
             exit(1);
         }
@@ -389,33 +634,50 @@ void BenchTimelineDrag(const std::string& media, uint32_t frames, int channels)
            channels, moves / seconds, opens[opens.size() / 2]);
 }
 
-// The slider let go: every view decoded from its key frame to its picture at the instant.
+// The slider let go: every view shows a new picture first (its key frame), then its exact picture
+// of the instant, decoded from the key frame. The views are sampled every millisecond.
 void BenchSyncSeek(const std::string& media, uint32_t frames, int channels)
 {
     Player player;
     player.dlg.OpenRecording(media);
     QSlider* slider = player.dlg.m_sliderPosition;
-    player.dlg.OnButtonPause();
-    RunUntil([&] { return player.Control()->Status() == kThreadSuspended; }, 5000);
-    std::vector<double> delays;
+    PauseAndWait(player);
+    PlayerSession* session = player.dlg.Session();
+    std::vector<double> moved;
+    std::vector<double> exact;
     for (int i = 0; i < 20; ++i) {
         // Deep inside a group: the longest decode from the key frame.
         const int frame = static_cast<int>((static_cast<uint32_t>(i * 7 + 1) % (frames / kKeyInterval)) * kKeyInterval +
                                            kKeyInterval - 2);
+        const std::vector<ViewState> before = session->State().views;
         const uint32_t pauses = player.Control()->workerPauses.load();
+        double movedMs = -1;
+        double exactMs = -1;
         QElapsedTimer delay;
         delay.start();
         slider->setValue(frame * channels);
         player.dlg.OnHScroll(slider);
-        if (!RunUntil([&] { return WaitForWorkerPause(*player.Control(), pauses, 0) != kWorkerStillBusy; }, 10000)) {
-            fprintf(stderr, "the seek to frame %d did not end\n", frame);
+        const bool done = RunUntil(
+            [&] {
+                const std::vector<ViewState> views = session->State().views;
+                const double ms = delay.nsecsElapsed() / 1e6;
+                movedMs = movedMs < 0 && EveryViewMoved(views, before) ? ms : movedMs;
+                exactMs = exactMs < 0 && EveryViewAt(views, FrameInstant(frame)) ? ms : exactMs;
+                return exactMs >= 0 && WaitForWorkerPause(*player.Control(), pauses, 0) != kWorkerStillBusy;
+            },
+            10000);
+        if (!done || movedMs < 0) {
+            fprintf(stderr, "the seek to frame %d did not bring every view to its picture\n", frame);
             exit(1);
         }
-        delays.push_back(delay.nsecsElapsed() / 1e6);
+        moved.push_back(movedMs);
+        exact.push_back(exactMs);
     }
-    std::sort(delays.begin(), delays.end());
-    printf("Seek on release, %d D1 H.264 channels, %u pictures into a group of %u: median %.1f ms, worst %.1f ms\n",
-           channels, kKeyInterval - 2, kKeyInterval, delays[delays.size() / 2], delays.back());
+    printf("Seek on release, %d D1 H.264 channels, %u pictures into a group of %u: every view a new picture "
+           "median %.1f ms, worst %.1f ms (target 100 ms)\n",
+           channels, kKeyInterval - 2, kKeyInterval, Median(moved), *std::max_element(moved.begin(), moved.end()));
+    printf("  every view its exact picture of the instant median %.1f ms, worst %.1f ms (target 300 ms)\n",
+           Median(exact), *std::max_element(exact.begin(), exact.end()));
 }
 
 }  // namespace
@@ -433,9 +695,12 @@ int main(int argc, char** argv)
     const std::string one = directory + "/player1.kvr";
     WriteRecording(sixteen, stream, kChannels);
     WriteRecording(one, stream, 1);
-    // KVR_BENCH_PART=fastest, drag, release, normal or fullhd runs that part alone.
+    // KVR_BENCH_PART=fastest, drag, release, normal, fullhd, speeds, reverse or sweep runs that part
+    // alone. The sweep, a minute's play of an hour's recording, runs only when asked for.
     const char* part = getenv("KVR_BENCH_PART");
     auto runs = [part](const char* name) { return part == nullptr || strcmp(part, name) == 0; };
+    // The long recordings are hundreds of megabytes: removed at the end.
+    std::vector<std::string> written;
     if (runs("fastest")) {
         BenchFastest(sixteen, static_cast<int64_t>(frames) * kChannels, kChannels, "16 D1 H.264 channels");
         const std::string mixed = directory + "/player-mixed.kvr";
@@ -453,10 +718,35 @@ int main(int argc, char** argv)
         BenchSyncSeek(sixteen, frames, kChannels);
     }
     if (runs("normal")) {
-        BenchNormal(sixteen, (frames - 1) / static_cast<double>(kFps), "16 D1 H.264 channels");
+        BenchNormal(sixteen, (frames - 1) / static_cast<double>(kFps), static_cast<int64_t>(frames) * kChannels,
+                    "16 D1 H.264 channels");
     }
     if (runs("fullhd")) {
         BenchFullHd(directory);
+    }
+    if (runs("speeds")) {
+        // 160 s of the test pattern: ten seconds at 16x. 64x plays the hour for ten seconds.
+        const std::string media = directory + "/player16-long.kvr";
+        WriteRecording(media, stream, kChannels, 8 * frames);
+        written.push_back(media);
+        BenchPaced(media, 16 * kNormalRate, 60000,
+                   "16 D1 H.264 channels (160 s, " + std::to_string(static_cast<int>(MegabytesOf(media))) + " MB)");
+        const std::string quiet = WriteQuietHour(directory);
+        written.push_back(quiet);
+        BenchPaced(quiet, kTopRate, 10000,
+                   "16 D1 H.264 channels (an hour of quiet pictures, " +
+                       std::to_string(static_cast<int>(MegabytesOf(quiet))) + " MB), its first 10 s of wall time");
+    }
+    if (runs("reverse")) {
+        BenchReverse(sixteen, frames, kChannels);
+    }
+    if (part != nullptr && strcmp(part, "sweep") == 0) {
+        written.push_back(WriteQuietHour(directory));
+        BenchSweep(written.back());
+    }
+    for (const std::string& media : written) {
+        std::filesystem::remove(media);
+        std::filesystem::remove(IndexPathFor(media));
     }
     return 0;
 }

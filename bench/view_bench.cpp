@@ -1,18 +1,21 @@
 // The camera view and grid on Qt's offscreen platform: the time of one paint of a D1 frame
 // (stretched into a 400 x 300 area, and at its natural size, whole and zoomed 4x), what the view's packet path adds
-// to the decode itself, and the resident memory of 64 empty views and of the whole process after
-// playing 16 D1 channels and clearing the views.
+// to the decode itself and what a screen's cap of 60 pictures a second saves of it, and the resident
+// memory of 64 empty views and of the whole process after playing 16 D1 channels and clearing the views.
 #include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/BenchRecording.h"
 #include "bench/BenchTiming.h"
+#include "playback/ChannelListener.h"
+#include "playback/ChannelView.h"
 #include "playback/PlaybackEngine.h"
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
@@ -153,6 +156,51 @@ void BenchPacketPath(const std::vector<std::vector<uint8_t>>& packets)
            packets.size(), bare * 1000, viewed * 1000, (viewed / bare - 1) * 100);
 }
 
+// A view drawn 400 x 300 on a screen of `shownPerSecond` pictures a second, counting the pictures shown.
+class CappedView : public ChannelListener {
+public:
+    explicit CappedView(uint32_t shownPerSecond)
+    {
+        settings.areaWidth = 400;
+        settings.areaHeight = 300;
+        settings.shownPerSecond = shownPerSecond;
+        channel.Listen(this);
+        channel.Create();
+    }
+    FeedSettings PictureSettings() override { return settings; }
+    void Repaint() override { ++shown; }
+    FeedSettings settings;
+    int32_t shown = 0;
+    ChannelView channel;
+};
+
+void BenchShownCap(const std::vector<std::vector<uint8_t>>& packets)
+{
+    double seconds[2] = {};
+    int32_t shown[2] = {};
+    const uint32_t caps[2] = {0, 60};
+    for (int i = 0; i < 2; ++i) {
+        std::unique_ptr<CappedView> view;
+        seconds[i] = BestSecondsAfter(
+            "capped",
+            [&] {
+                view = std::make_unique<CappedView>(caps[i]);
+                return true;
+            },
+            [&] {
+                for (const auto& packet : packets) {
+                    ChannelView::OnChannelPacket(&view->channel, 0, packet.data(),
+                                                 static_cast<uint32_t>(packet.size()));
+                }
+                shown[i] = view->shown;
+                return true;
+            });
+    }
+    printf("packet path, %zu D1 H.264 packets into 400 x 300: every picture shown %.1f ms, at most 60 a second "
+           "%.1f ms (%d shown, -%.1f %%)\n",
+           packets.size(), seconds[0] * 1000, seconds[1] * 1000, shown[1], (1 - seconds[1] / seconds[0]) * 100);
+}
+
 void BenchMemory(const std::string& directory, const std::vector<PacketSpec>& specs)
 {
     BenchDialog dialog;
@@ -216,5 +264,6 @@ int main(int argc, char** argv)
     BenchMemory(directory, specs);
     BenchPaint(packets);
     BenchPacketPath(packets);
+    BenchShownCap(packets);
     return 0;
 }

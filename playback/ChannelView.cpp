@@ -47,6 +47,7 @@ void ChannelView::OnChannelPacket(void* context, int32_t, const uint8_t* packet,
             return;
         }
         view->NoteHanded(packet);
+        view->feed.CapShownPictures();
         if (DecodePool* pool = view->Pool()) {
             pool->Submit(view, packet, length);
         } else {
@@ -85,15 +86,22 @@ void ChannelView::NoteShown(int32_t record, const uint8_t* packet)
     shownTime.store(PacketWallClock(packet), std::memory_order_release);
 }
 
+FeedSettings ChannelView::PictureSettings() const
+{
+    return listener != nullptr ? listener->PictureSettings() : FeedSettings{};
+}
+
 void ChannelView::DecodeQueued(const uint8_t* packet, uint32_t length)
 {
-    const FeedSettings settings = listener != nullptr ? listener->PictureSettings() : FeedSettings{};
+    const FeedSettings settings = PictureSettings();
+    DecodePool* pool = Pool();
+    const bool moreComing = settings.shownPerSecond != 0 && pool != nullptr && pool->Backlog(this) > 0;
     bool captionChanged = false;
-    const int32_t result = feed.TakeVideo(packet, length, settings, &captionChanged);
+    const int32_t result = feed.TakeVideo(packet, length, settings, &captionChanged, moreComing);
     if (listener != nullptr) {
         listener->PictureTaken(result);
     }
-    if (result == kFeedPacketDropped || result == kFeedNoFrameBuffer) {
+    if (result == kFeedPacketDropped || result == kFeedNoFrameBuffer || result == kFeedNotShown) {
         return;
     }
     NoteShown(HandedRecordOf(packet), packet);
@@ -102,6 +110,29 @@ void ChannelView::DecodeQueued(const uint8_t* packet, uint32_t length)
         ReportPosition();
     }
     if (result != kDecodeRejected && listener != nullptr) {
+        listener->Repaint();
+    }
+}
+
+void ChannelView::ShowLatest()
+{
+    const FeedSettings settings = PictureSettings();
+    bool captionChanged = false;
+    {
+        // Held until the view's shown record is noted: a worker's next picture is noted after it.
+        std::lock_guard<std::recursive_mutex> guard(feed.lock);
+        const uint8_t* head = feed.ShowLatest(settings, &captionChanged);
+        if (head == nullptr) {
+            return;
+        }
+        NoteShown(HandedRecordOf(head), head);
+        dimmed = false;
+    }
+    // Outside the lock: reporting the position may wait for painting, which takes it.
+    if (captionChanged) {
+        ReportPosition();
+    }
+    if (listener != nullptr) {
         listener->Repaint();
     }
 }
@@ -118,6 +149,7 @@ void ChannelView::Reset()
 {
     dimmed = false;
     keyFramesOnly = false;
+    feed.SetKeyFramesOnly(false);
     feed.Reset();
     shownRecord.store(-1, std::memory_order_release);
     shownTime.store(-1, std::memory_order_release);
@@ -140,7 +172,7 @@ void ChannelView::EndStep()
 
 bool ChannelView::ShowHeld(int32_t record, const uint8_t* packet, uint32_t length)
 {
-    const FeedSettings settings = listener != nullptr ? listener->PictureSettings() : FeedSettings{};
+    const FeedSettings settings = PictureSettings();
     bool captionChanged = false;
     if (!feed.StepShowHeld(record, packet, length, settings, &captionChanged)) {
         return false;
@@ -156,7 +188,7 @@ bool ChannelView::ShowHeld(int32_t record, const uint8_t* packet, uint32_t lengt
 int32_t ChannelView::DecodeStep(int32_t keyRecord, int32_t record, int32_t targetRecord, const uint8_t* packet,
                                 uint32_t length, bool keep)
 {
-    const FeedSettings settings = listener != nullptr ? listener->PictureSettings() : FeedSettings{};
+    const FeedSettings settings = PictureSettings();
     bool captionChanged = false;
     const int32_t result =
         feed.StepDecode(keyRecord, record, targetRecord, packet, length, settings, &captionChanged, keep);
@@ -179,6 +211,7 @@ void ChannelView::ShowDimmed(bool dim)
 
 void ChannelView::ShowKeyFramesOnly(bool only)
 {
+    feed.SetKeyFramesOnly(only);
     if (keyFramesOnly.exchange(only) != only && listener != nullptr) {
         listener->Repaint();
     }

@@ -48,6 +48,12 @@ public:
     // Stop: no picture, caption or overlay, nothing shown.
     void Reset();
 
+    // Playback is about to pause (playback thread, before it waits for the pool): the last picture
+    // decoded is shown if the cap left it unshown, and so is every picture still queued, until
+    // packets are handed again. Safe while a worker decodes the view: the feed's lock orders them.
+    // (A JPEG picture the cap left unshown was never decoded: the one shown before stays.)
+    void ShowLatest();
+
     // StepView, on the playback thread.
     void BeginStep() override;
     void EndStep() override;
@@ -87,6 +93,7 @@ private:
     int32_t HandedRecordOf(const uint8_t* packet);
     // The caption follows the packet of `record`: what the view shows moves there.
     void NoteShown(int32_t record, const uint8_t* packet);
+    FeedSettings PictureSettings() const;
     void ReportPosition();
 
     ChannelListener* listener = nullptr;

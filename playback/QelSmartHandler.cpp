@@ -53,6 +53,7 @@ int32_t QelSmartHandler::Run(QelSmartControlThread* control)
     picturesGivenUp.store(0, kRelaxed);
     budget = PictureBudget{};
     budget.Reset(mediaFileMng.channelCount);
+    seekGroups.resize(static_cast<size_t>(std::max(mediaFileMng.channelCount, 0)));
     {
         std::lock_guard<std::mutex> guard(navigationLock);
         navigationPending = false;
@@ -118,6 +119,7 @@ int32_t QelSmartHandler::Run(QelSmartControlThread* control)
             const uint32_t pausesBefore = control->workerPauses.load(kRelaxed);
             if (control->PauseAhead()) {
                 ResetBudget();   // paused, no view gives up a picture
+                ShowLatestPictures();
             }
             control->WaitForRun(decodePool);
             if (control->workerPauses.load(kRelaxed) != pausesBefore || mode == kPlaySeek || mode == kPlayNavigate) {
@@ -133,6 +135,7 @@ int32_t QelSmartHandler::Run(QelSmartControlThread* control)
     }
     DropQueuedPictures();
     mediaFileMng.Close();
+    std::vector<GroupRecords>().swap(seekGroups);
     return 0;
 }
 
@@ -172,6 +175,18 @@ void QelSmartHandler::ResetBudget()
     budget.Reset(mediaFileMng.channelCount);
     if (budget.TakeChanged()) {
         PublishBudget();
+    }
+}
+
+void QelSmartHandler::ShowLatestPictures()
+{
+    if (lcid2Callback == nullptr) {
+        return;
+    }
+    for (int32_t i = 0; i < mediaFileMng.channelCount; ++i) {
+        if (ChannelView* view = ChannelView::Of(lcid2Callback->Lookup(mediaFileMng.channels[i]))) {
+            view->ShowLatest();
+        }
     }
 }
 
@@ -329,6 +344,7 @@ void QelSmartHandler::FollowInstant(int32_t record, int64_t instant)
         return;   // no view to show a picture exactly on
     }
     // The pictures handed over before are shown first: the views that follow decode on this thread.
+    ShowLatestPictures();
     if (decodePool != nullptr) {
         decodePool->WaitIdle();
     }
@@ -381,6 +397,7 @@ int32_t QelSmartHandler::Navigate(int32_t previousResult)
         navigationPending = false;
     }
     DropQueuedPictures();   // the views decode on this thread now
+    ShowLatestPictures();
     const bool step = request.kind != Navigation::kSeek;
     const int32_t result = request.kind == Navigation::kViewStep   ? ExactStep(request)
                            : request.kind == Navigation::kGridStep ? GridStep(request)
@@ -578,7 +595,18 @@ int32_t QelSmartHandler::ShowViewsAt(int32_t last, int64_t instant, bool exact)
     if (walked != 0) {
         return walked;
     }
+    const bool onPool = exact && decodePool != nullptr && decodePool->Threads() > 0 &&
+                        seekGroups.size() >= static_cast<size_t>(channelCount);
+    if (onPool) {
+        const int32_t handed = HandGroupsInTurn(channelCount);
+        if (handed != 0) {
+            return handed;
+        }
+    }
     for (int32_t i = 0; i < channelCount; ++i) {
+        if (onPool && !lagging[i]) {
+            continue;
+        }
         if (NavigationOvertaken()) {
             return kMediaNoMoreData;
         }
@@ -612,10 +640,58 @@ int32_t QelSmartHandler::ShowViewsAt(int32_t last, int64_t instant, bool exact)
         }
     }
     // Key frames decode on the pool, every view at once; each is dimmed or not once it shows.
+    ShowLatestPictures();
     if (decodePool != nullptr) {
         decodePool->WaitIdle();
     }
     ApplyDimming(instant, true);
+    return 0;
+}
+
+int32_t QelSmartHandler::HandGroupsInTurn(int32_t channelCount)
+{
+    int32_t longest = 0;
+    for (int32_t i = 0; i < channelCount; ++i) {
+        GroupRecords& each = seekGroups[static_cast<size_t>(i)];
+        each.count = 0;
+        lagging[i] = false;
+        const int32_t shown = seekRecords[i];
+        if (shown < 0) {
+            shownTimes[i] = -1;   // no picture at or before the instant: dimmed
+            continue;
+        }
+        if (shown == shownRecords[i] || HandOverInOrder(i, shown)) {
+            continue;   // shown already, or the very next picture of the view's group
+        }
+        const int32_t walked = CollectGroupRecords(mediaFileMng, shown, mediaFileMng.channels[i], &each);
+        if (walked == kMediaNoMoreData) {
+            lagging[i] = true;   // no key frame within reach: shown as a step shows it
+            continue;
+        }
+        if (walked != 0) {
+            return walked;
+        }
+        longest = std::max(longest, each.count);
+    }
+    // One picture of every view in turn: the key frames first, and no view waits for another's group.
+    for (int32_t at = 0; at < longest; ++at) {
+        if (NavigationOvertaken()) {
+            return kMediaNoMoreData;
+        }
+        for (int32_t i = 0; i < channelCount; ++i) {
+            const GroupRecords& each = seekGroups[static_cast<size_t>(i)];
+            if (at >= each.count) {
+                continue;
+            }
+            const int32_t length = mediaFileMng.ReadPacketIn(each.part, each.offsets[at], packetBuffer);
+            if (length <= 0) {
+                return kMediaReadFailed;
+            }
+            readCount.store(readCount.load(kRelaxed) + 1, kRelaxed);
+            HandOver(i, each.records[at], PacketWallClock(packetBuffer), packetBuffer, static_cast<uint32_t>(length),
+                     true);
+        }
+    }
     return 0;
 }
 

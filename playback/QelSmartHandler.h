@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "playback/FrameTime.h"
 #include "playback/PaceClock.h"
@@ -124,6 +125,9 @@ private:
     bool BudgetAllows(int32_t position, const ChannelHandler& handler);
     // Every view takes every picture again (a pause, a seek, a step, a turn); their marks clear.
     void ResetBudget();
+    // Every view shows the last picture it decoded, and those still queued, though the display
+    // rate would leave them unshown: before a pause, and wherever a seek or step waits for them.
+    void ShowLatestPictures();
     void PublishBudget();
     void NotifyEnd();
     // The pending request, then the settings a spec step leaves; the read result, as a read gives it.
@@ -139,6 +143,11 @@ private:
     // already are left alone; each is dimmed or not for the instant. Leaves the reading anywhere.
     // 0, kMediaNoMoreData when overtaken, or a read's error.
     int32_t ShowViewsAt(int32_t last, int64_t instant, bool exact);
+    // ShowViewsAt's exact seek on the decode pool: every view is handed its group from the key frame
+    // to its picture as play would hand it, one picture of every view in turn, so each view first
+    // shows its key frame and the views decode at the same time. Views it cannot do so (no group
+    // within reach) are left in `lagging` for the exact decode on this thread.
+    int32_t HandGroupsInTurn(int32_t channelCount);
     // One clock for every view, after a read forwards or backwards: a step brings every view to the
     // instant exactly, reverse play shows key frames at or before it, play dims views left behind.
     void KeepViewsOnInstant(int32_t mode);
@@ -184,6 +193,8 @@ private:
     bool lagging[kMaxChannels] = {};
     KeyFrameAt keyFrames[kMaxChannels] = {};
     GroupRecords group;
+    // The seek's group of each view, made as the loop begins and freed as it ends.
+    std::vector<GroupRecords> seekGroups;
     StepView* lastStepView = nullptr;
 
     PictureBudget budget;

@@ -13,6 +13,9 @@ void CountingView::PacketHanded(const uint8_t* packet, uint32_t)
 
 void CountingView::PictureTaken(int32_t result)
 {
+    if (result == kFeedNotShown) {
+        return;   // a picture between key frames a slow view skipped, or one the display left out
+    }
     if (result == kFeedPacketDropped) {
         ++counts.dropped;
     } else if (result < 0) {

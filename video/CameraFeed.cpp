@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include "Tav/TavPacketUtil.h"
+#include "platform/Clock.h"
 #include "video/ComposerLayout.h"
 #include "video/EventText.h"
 #include "video/FrameAdjustments.h"
@@ -16,6 +18,11 @@ namespace {
 
 // Room for every item's text and its space, so composing never allocates.
 constexpr size_t kOverlayTextReserve = kMaxComposerItems * kComposerTextCapacity;
+
+// A period of the shown-pictures cap, in the units its phase is counted in.
+constexpr uint64_t kPeriodUnits = 1000;
+
+static_assert(kKeptHeadCapacity >= static_cast<size_t>(kTavHeaderSize), "a kept head holds the whole header");
 
 // Zeroes the first `bytes` of the buffer. Whole pages go back to the system (they read as zero
 // again), so a cleared view costs no memory for what it once showed.
@@ -55,6 +62,12 @@ int32_t CameraFeed::Create(bool clearPixels)
     if (decoder == nullptr || !AllocateFramePixels(&frame)) {
         return -1;
     }
+    // Without it every picture is shown, as with no cap.
+    if (keptHead == nullptr) {
+        keptHead = new (std::nothrow) uint8_t[kKeptHeadCapacity];
+    }
+    pictureKept = false;
+    everShown = false;
     // Without it the view scales the frame as it paints.
     if (shown.pixels == nullptr) {
         AllocateFramePixels(&shown);
@@ -78,6 +91,9 @@ void CameraFeed::Destroy()
     FreeFramePixels(&frame);
     FreeFramePixels(&shown);
     FreePictureScaler(&shownScaler);
+    delete[] keptHead;
+    keptHead = nullptr;
+    pictureKept = false;
     shownReady = false;
     drawnBytes = 0;
     hasFrame = 0;
@@ -100,21 +116,117 @@ bool CameraFeed::PassesSequenceCheck(const uint8_t* packet)
 }
 
 int32_t CameraFeed::TakeVideo(const uint8_t* packet, uint32_t length, const FeedSettings& settings,
-                              bool* captionChanged)
+                              bool* captionChanged, bool moreComing)
 {
     *captionChanged = false;
     std::lock_guard<std::recursive_mutex> guard(lock);
     if (!Ready()) {
         return kFeedNoFrameBuffer;
     }
+    ApplyKeyFramesOnly();
     if (!PassesSequenceCheck(packet)) {
         return kFeedPacketDropped;
     }
     stepDecoderRecord = -1;   // normal play moves the decoder on
+    const uint32_t now = ClockNowMs();
+    if (!ShowsNextPicture(settings, moreComing, now)) {
+        return DecodeUnshown(packet, length);
+    }
+    const uint64_t decodedBefore = StreamPicturesDecoded(decoder);
     const int32_t result = Decode(packet, length, true);
+    if (result == kDecodeOk && keyFramesOnlyInForce && !TavIsJpeg(packet) &&
+        StreamPicturesDecoded(decoder) == decodedBefore) {
+        return kFeedNotShown;   // skipped for not being a key frame
+    }
+    pictureKept = false;
     NoteDrawnBytes();
     FinishPicture(packet, result, settings, captionChanged);
+    NoteShownAt(settings, now);
     return result;
+}
+
+void CameraFeed::ApplyKeyFramesOnly()
+{
+    const bool asked = keyFramesOnlyAsked.load(std::memory_order_relaxed);
+    // The pictures skipped left the decoder without the references of those that follow.
+    if (keyFramesOnlyInForce && !asked) {
+        lastSequence = -1;
+    }
+    keyFramesOnlyInForce = asked;
+    decoder->keyFramesOnly = asked;
+}
+
+// Why a cap: a screen shows no more pictures than its refresh rate (the user interface passes it,
+// 60 by default), so at high speeds converting and repainting every picture decoded would only
+// take the decoding threads' time from the decodes that keep play on time. Wall time is cut into
+// periods of 1/shownPerSecond s and each period shows one picture at most (the first decoded in
+// it), so no wall second ever shows more. A picture with more of its view's packets already
+// waiting is also left unshown until a whole period has passed since the last one shown: a newer
+// picture comes at once to take its place.
+bool CameraFeed::ShowsNextPicture(const FeedSettings& settings, bool moreComing, uint32_t now) const
+{
+    if (settings.shownPerSecond == 0 || !everShown || keptHead == nullptr ||
+        showEveryPicture.load(std::memory_order_relaxed)) {
+        return true;
+    }
+    const uint64_t elapsed = static_cast<uint64_t>(now - lastShownMs) * settings.shownPerSecond;
+    if (shownPhase + elapsed < kPeriodUnits) {
+        return false;   // still the period of the last picture shown
+    }
+    return !moreComing || elapsed >= kPeriodUnits;
+}
+
+void CameraFeed::NoteShownAt(const FeedSettings& settings, uint32_t now)
+{
+    const uint64_t elapsed = static_cast<uint64_t>(now - lastShownMs) * settings.shownPerSecond;
+    shownPhase = everShown ? static_cast<uint32_t>((shownPhase + elapsed) % kPeriodUnits) : 0;
+    lastShownMs = now;
+    everShown = true;
+}
+
+// A stream picture not shown stays in the decoder's planes, for the pictures of its group that
+// follow and for ShowLatest; a JPEG picture is not decoded at all.
+int32_t CameraFeed::DecodeUnshown(const uint8_t* packet, uint32_t length)
+{
+    if (!TavIsMpeg4(packet) && !TavIsH264(packet)) {
+        return kFeedNotShown;
+    }
+    const uint64_t decodedBefore = StreamPicturesDecoded(decoder);
+    if (Decode(packet, length, false) == kDecodeOk && StreamPicturesDecoded(decoder) != decodedBefore) {
+        KeepHead(packet, length);
+        pictureKept = true;
+    }
+    return kFeedNotShown;
+}
+
+// The header and the option area it announces, zero where the packet handed over is shorter:
+// all that the caption and the overlay read.
+void CameraFeed::KeepHead(const uint8_t* packet, uint32_t length)
+{
+    const size_t wanted = std::min<size_t>(
+        std::max<size_t>(kTavHeaderSize, 4 + static_cast<size_t>(TavGetHeaderLength(packet))), kKeptHeadCapacity);
+    const size_t copied = std::min<size_t>(wanted, length);
+    memcpy(keptHead, packet, copied);
+    memset(keptHead + copied, 0, wanted - copied);
+}
+
+const uint8_t* CameraFeed::ShowLatest(const FeedSettings& settings, bool* captionChanged)
+{
+    *captionChanged = false;
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    showEveryPicture.store(true, std::memory_order_relaxed);
+    if (!Ready() || !pictureKept) {
+        return nullptr;
+    }
+    pictureKept = false;
+    if (ConvertKeptPicture(decoder, &frame) != 0) {
+        return nullptr;
+    }
+    frameIsDecoderPicture = true;
+    NoteDrawnBytes();
+    FinishPicture(keptHead, kDecodeOk, settings, captionChanged);
+    NoteShownAt(settings, ClockNowMs());
+    return keptHead;
 }
 
 void CameraFeed::ComposeOverlayText(const uint8_t* packet, const FeedSettings& settings)
@@ -144,6 +256,8 @@ void CameraFeed::Reset()
     drawnBytes = 0;
     shownReady = false;
     frameIsDecoderPicture = false;
+    pictureKept = false;
+    everShown = false;
     caption[0] = '\0';
     overlayText.clear();
     DropHeldPictures();
@@ -190,6 +304,7 @@ bool CameraFeed::StepShowHeld(int32_t record, const uint8_t* packet, uint32_t, c
         return false;
     }
     frameIsDecoderPicture = false;
+    pictureKept = false;
     NoteDrawnBytes();
     // The decoder stands elsewhere: normal play that follows waits for a key frame rather than
     // decode on top of the wrong picture.
@@ -206,6 +321,10 @@ int32_t CameraFeed::StepDecode(int32_t keyRecord, int32_t record, int32_t target
     if (!Ready()) {
         return kFeedNoFrameBuffer;
     }
+    // Every picture of the group is decoded whatever normal play skips, and a picture play left
+    // unshown gives way to the step's.
+    decoder->keyFramesOnly = false;
+    pictureKept = false;
     // Pictures on the way to the target stay in the decoder's planes: only the target is converted.
     const uint64_t decodedBefore = StreamPicturesDecoded(decoder);
     const int32_t result = Decode(packet, length, record == targetRecord);

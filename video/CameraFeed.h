@@ -3,9 +3,12 @@
 // the event text drawn over the picture and the date and time caption. The player's views,
 // kvrtool and the tests all run this one class, so headless runs exercise the player's code.
 //
-// Besides the frame at its own size (what snapshots and exports take), each picture is converted
-// once, where it was decoded, to the size the view draws it at (`shown`), so painting copies pixels
-// instead of scaling them on the user-interface thread.
+// Besides the frame at its own size (what snapshots and exports take), each picture shown is
+// converted once, where it was decoded, to the size the view draws it at (`shown`), so painting
+// copies pixels instead of scaling them on the user-interface thread. A view on a screen shows at
+// most FeedSettings::shownPerSecond pictures a wall second: the others are decoded (those after
+// them need them) but neither converted nor captioned, so the frame, its caption and its overlay
+// always belong to one picture.
 //
 // The frame buffers and the decoder are made by Create and freed by Destroy (or the destructor).
 // `lock` guards the decoder, the frame, the sequence, the overlay text and the caption between
@@ -30,6 +33,11 @@ struct FrameDecoder;
 // TakeVideo's results besides DecodeVideoPacket's own.
 constexpr int32_t kFeedPacketDropped = 1;    // the sequence check dropped it: nothing changed
 constexpr int32_t kFeedNoFrameBuffer = -2;   // the view has no frame buffer: nothing changed
+constexpr int32_t kFeedNotShown = 2;         // decoded, skipped or left undecoded, not shown: nothing changed
+
+// What a feed keeps of a packet whose picture it may show later: the header and the largest
+// option area a header can announce (its length field is 16 bits), never the payload.
+constexpr size_t kKeptHeadCapacity = 4 + 0xFFFF;
 
 // What the view's grid says for each packet.
 struct FeedSettings {
@@ -57,11 +65,23 @@ public:
     void Destroy();
     bool Ready() const { return decoder != nullptr && frame.pixels != nullptr; }
 
-    // A video packet of the channel. kFeedPacketDropped, kFeedNoFrameBuffer, or the decode's
-    // result; after a decode (failed or not) the caption follows the packet and hasFrame is set.
-    // `captionChanged` tells whether the caption was formatted (the view then reports its
-    // position).
-    int32_t TakeVideo(const uint8_t* packet, uint32_t length, const FeedSettings& settings, bool* captionChanged);
+    // A video packet of the channel. kFeedPacketDropped, kFeedNoFrameBuffer, kFeedNotShown, or the
+    // decode's result; after a decode shown (failed or not) the caption follows the packet and
+    // hasFrame is set. `captionChanged` tells whether the caption was formatted (the view then
+    // reports its position). `moreComing`: packets of the view already wait behind this one.
+    int32_t TakeVideo(const uint8_t* packet, uint32_t length, const FeedSettings& settings, bool* captionChanged,
+                      bool moreComing = false);
+
+    // Playback pauses: the last picture decoded and not shown is shown now, and every picture
+    // decoded from now on is shown until CapShownPictures. The head of the packet shown (valid
+    // while the caller holds `lock`), or null when no picture waited.
+    const uint8_t* ShowLatest(const FeedSettings& settings, bool* captionChanged);
+    // Packets flow again: settings.shownPerSecond holds once more.
+    void CapShownPictures() { showEveryPicture.store(false, std::memory_order_relaxed); }
+
+    // Normal play decodes key frames only (the others yield no picture) from the next packet on;
+    // when it stops, play waits for the next key frame. Steps always decode every picture.
+    void SetKeyFramesOnly(bool only) { keyFramesOnlyAsked.store(only, std::memory_order_relaxed); }
 
     // Stop: no picture, black pixels, no caption and no overlay text. The sequence is kept.
     void Reset();
@@ -105,6 +125,11 @@ public:
 
 private:
     bool PassesSequenceCheck(const uint8_t* packet);
+    void ApplyKeyFramesOnly();
+    bool ShowsNextPicture(const FeedSettings& settings, bool moreComing, uint32_t now) const;
+    void NoteShownAt(const FeedSettings& settings, uint32_t now);
+    int32_t DecodeUnshown(const uint8_t* packet, uint32_t length);
+    void KeepHead(const uint8_t* packet, uint32_t length);
     void ComposeOverlayText(const uint8_t* packet, const FeedSettings& settings);
     void NoteDrawnBytes();
     void FinishPicture(const uint8_t* packet, int32_t decodeResult, const FeedSettings& settings,
@@ -121,4 +146,16 @@ private:
     // Where steps left the decoder: the record and its group's key frame; -1 after normal play.
     int32_t stepDecoderRecord = -1;
     int32_t stepDecoderKey = -1;
+    // A picture decoded and not shown waits in the decoder's planes; `keptHead` holds what
+    // FinishPicture reads of its packet (kKeptHeadCapacity bytes, made by Create).
+    bool pictureKept = false;
+    uint8_t* keptHead = nullptr;
+    // When the last picture was shown, and where that instant lies in its period of
+    // 1/shownPerSecond s, in thousandths of the period.
+    bool everShown = false;
+    uint32_t lastShownMs = 0;
+    uint32_t shownPhase = 0;
+    std::atomic<bool> showEveryPicture{false};
+    std::atomic<bool> keyFramesOnlyAsked{false};
+    bool keyFramesOnlyInForce = false;
 };

@@ -79,6 +79,7 @@ int32_t DecodeStreamPacket(const uint8_t* packet, FrameDecoder* decoder, Decoded
     if (stream == nullptr) {
         return kDecodeRejected;
     }
+    SkipNonKeyPictures(stream, decoder->keyFramesOnly);
     const uint8_t* payload = TavGetPayload(packet);
     const int32_t length = TavGetPayloadLength(packet);
     int32_t outcome = DecodeAndConvert(stream, payload, length, frame, convert);
@@ -153,6 +154,16 @@ int32_t ConvertDecodedPicture(FrameDecoder* decoder, uint32_t width, uint32_t he
         to->codec = decoder->activeCodec;
     }
     return result;
+}
+
+int32_t ConvertKeptPicture(FrameDecoder* decoder, DecodedFrame* frame)
+{
+    if (decoder == nullptr || !IsStreamCodec(decoder->activeCodec) || decoder->streamDecoder == nullptr ||
+        ConvertLastPictureIntoFrame(decoder->streamDecoder, frame) != 0) {
+        return -1;
+    }
+    frame->codec = decoder->activeCodec;
+    return 0;
 }
 
 uint64_t StreamPicturesConverted(const FrameDecoder* decoder)

@@ -17,6 +17,8 @@ struct FrameDecoder {
     VideoCodecId activeCodec = kVideoCodecNone;   // the decoder now alive
     JpegDecoder* jpegProperties = nullptr;
     bool fresh = false;   // the stream decoder was just made or reopened: decode its next packet twice
+    // Stream packets other than key frames are skipped, not decoded (they yield no picture).
+    bool keyFramesOnly = false;
 };
 
 // Result codes of DecodeVideoPacket.
@@ -41,6 +43,10 @@ int32_t DecodeVideoPacket(const uint8_t* packet, uint32_t totalLength, FrameDeco
 // straight from its own planes to `width` x `height`, top row first. -1 when the decoder alive is
 // not a stream decoder or has no picture: the caller converts the frame instead.
 int32_t ConvertDecodedPicture(FrameDecoder* decoder, uint32_t width, uint32_t height, DecodedFrame* to);
+// The stream decoder's last picture, kept in its planes by a decode without `convert`, written
+// into the frame as that decode with `convert` would have written it. 0, or -1 when the decoder
+// alive is not a stream decoder or has no picture (the frame is then left alone).
+int32_t ConvertKeptPicture(FrameDecoder* decoder, DecodedFrame* frame);
 // Pictures the stream decoder has written into a frame: a change across a decode tells that the
 // frame now holds the decoder's last picture.
 uint64_t StreamPicturesConverted(const FrameDecoder* decoder);

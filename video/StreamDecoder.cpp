@@ -213,6 +213,23 @@ int32_t DecodeAndConvert(StreamDecoder* decoder, const uint8_t* data, int32_t si
     return 0;
 }
 
+int32_t ConvertLastPictureIntoFrame(StreamDecoder* decoder, DecodedFrame* frame)
+{
+    if (!decoder->opened || decoder->lastPicture == nullptr || decoder->lastPicture->data[0] == nullptr ||
+        ConvertPicture(decoder, decoder->lastPicture, frame) != 0) {
+        return -1;
+    }
+    ++decoder->picturesConverted;
+    return 0;
+}
+
+void SkipNonKeyPictures(StreamDecoder* decoder, bool keyFramesOnly)
+{
+    if (decoder->decoderContext != nullptr) {
+        decoder->decoderContext->skip_frame = keyFramesOnly ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT;
+    }
+}
+
 PlanarPicture LastPicture(const StreamDecoder* decoder)
 {
     return decoder->lastPicture != nullptr && decoder->lastPicture->data[0] != nullptr ? PlanarOf(decoder->lastPicture)

@@ -51,6 +51,14 @@ int32_t DecodeAndConvert(StreamDecoder* decoder, const uint8_t* data, int32_t si
 // there is none.
 PlanarPicture LastPicture(const StreamDecoder* decoder);
 
+// The last picture, kept in the decoder's planes by a decode without `convert`, converted into the
+// frame as a decode with it would have done. 0, or -1 when there is none or it cannot be converted.
+int32_t ConvertLastPictureIntoFrame(StreamDecoder* decoder, DecodedFrame* frame);
+
+// With `keyFramesOnly`, the decodes that follow skip every picture but key frames: those packets
+// yield no picture and cost next to nothing. Takes effect from the next packet.
+void SkipNonKeyPictures(StreamDecoder* decoder, bool keyFramesOnly);
+
 // Converts the last picture DecodeAndConvert wrote into the frame, from the decoder's own planes,
 // to `width` x `height` packed BGR, top row first, area-averaged, into `to`. 0, or -1 when there
 // is no such picture or a size does not fit a frame buffer.

@@ -17,7 +17,7 @@
 #include "playback/WorkerPause.h"
 #include "recording/QelSmartLcid2Callback.h"
 #include "recording/RecordingWriter.h"
-#include "tests/playback/ChannelViewsOwner.h"
+#include "tests/playback/ListeningViews.h"
 #include "tests/support/TempDir.h"
 #include "tests/video/VideoFixtures.h"
 #include "video/CameraFeed.h"
@@ -28,14 +28,8 @@ namespace {
 constexpr int32_t kFrames = 15;
 
 // The player's channel view without a window, and every picture it showed.
-class PictureLog : public ChannelListener {
+class PictureLog : public ListeningView {
 public:
-    PictureLog()
-    {
-        channel.Listen(this);
-        channel.Create();
-    }
-    FeedSettings PictureSettings() override { return FeedSettings{false, 80, 60}; }
     void PictureTaken(int32_t result) override
     {
         if (result < 0) {
@@ -47,12 +41,10 @@ public:
         shown.emplace_back(feed.shown.pixels,
                            feed.shown.pixels + static_cast<size_t>(feed.shown.width) * feed.shown.height * 3);
     }
-    ChannelView channel;
     std::vector<std::vector<uint8_t>> pictures;
     std::vector<std::vector<uint8_t>> shown;
 };
 
-using LogOwner = ChannelViewsOwner<PictureLog>;
 
 // Nine channels: JPEG, MPEG-4 and H.264 in turn, two picture sizes, a key frame every 5 pictures.
 void WriteNineChannels(const std::string& media, const std::string& index)
@@ -103,30 +95,7 @@ void WriteNineChannels(const std::string& media, const std::string& index)
 // speed on `workers` workers (0: on the playback thread).
 std::vector<std::unique_ptr<PictureLog>> PlayWith(int32_t workers, const std::string& media, const std::string& index)
 {
-    PlaybackEngine* engine = CreatePlaybackEngine();
-    if (workers > 0) {
-        engine->decodePool->Start(workers);
-    } else {
-        delete engine->decodePool;
-        engine->decodePool = nullptr;
-        engine->smartHandler->decodePool = nullptr;
-        engine->viewLinks->pool = nullptr;
-    }
-    LogOwner owner(engine->lcid2Callback);
-    ConnectPlaybackEngine(engine, &owner, nullptr, nullptr);
-    QelSmartHandler& handler = *engine->smartHandler;
-    EXPECT_EQ(handler.mediaFileMng.Open(media.c_str(), index.c_str()), 0);
-    RegisterChannelViews(&owner, handler.mediaFileMng, engine->viewLinks);
-    handler.rate = kFastestRate;
-    QelSmartControlThread& control = *engine->controlThread;
-    const uint32_t pauses = control.workerPauses.load();
-    control.SetSmartHandler(&handler);
-    control.BeginThread();
-    EXPECT_EQ(WaitForWorkerPause(control, pauses, 20000), kWorkerPaused);
-    control.EndThread();
-    control.WaitThreadEnd();
-    DestroyPlaybackEngine(engine);
-    return std::move(owner.views);
+    return PlayThrough<PictureLog>(media, index, workers, kFastestRate);
 }
 
 }  // namespace
