@@ -26,6 +26,7 @@
 #include "platform/DebugOutput.h"
 #include "resources/ResourceIds.h"
 #include "ui/shell/Dialogs.h"
+#include "ui/shell/ScreenRate.h"
 #include "ui/shell/WindowMessage.h"
 
 constexpr int kVolumeMax = 65535;
@@ -328,6 +329,21 @@ intptr_t CKvrPlayerDlg::WindowProc(uint32_t code, uintptr_t wParam, intptr_t lPa
 
 intptr_t CKvrPlayerDlg::OnPositionUpdate(uintptr_t, intptr_t)
 {
+    // While playing on, the report stays pending until it is followed, so the playback thread
+    // posts no other meanwhile: at 64x with many cameras the window gets one report a refresh. A
+    // step or a seek is followed at once, so what settles is shown as it settles.
+    const bool playing = m_session != nullptr && m_session->State().playing;
+    if (playing) {
+        m_positionPace.SetInterval(ScreenPictureMs(this));
+        m_positionPace.Request();
+    } else {
+        m_positionPace.RunNow();
+    }
+    return 0;
+}
+
+void CKvrPlayerDlg::FollowReportedPosition()
+{
     const int32_t position = m_wndCameraWindow.TakeReportedPosition();
     if (m_sliderPosition != nullptr) {
         // Not a scroll: no seek follows.
@@ -342,7 +358,6 @@ intptr_t CKvrPlayerDlg::OnPositionUpdate(uintptr_t, intptr_t)
     }
     ShowPlayingBehind(state);
     ShowPlayingTitle(state);
-    return 0;
 }
 
 void CKvrPlayerDlg::ShowPlayingBehind(const PlayerState& state)
@@ -350,9 +365,10 @@ void CKvrPlayerDlg::ShowPlayingBehind(const PlayerState& state)
     if (m_comboSpeed == nullptr) {
         return;
     }
-    const QString tip = state.behind
-                            ? QStringLiteral("Playing behind: decoding cannot keep up with this speed")
-                            : QString();
+    const std::string status =
+        SpeedListStatus(state.behind, state.keyFrameOnlyViews, static_cast<int32_t>(state.views.size()));
+    const QString tip = QString::fromLatin1(kSpeedListTip) +
+                        (status.empty() ? QString() : QLatin1Char('\n') + QString::fromStdString(status));
     if (m_comboSpeed->toolTip() != tip) {
         m_comboSpeed->setToolTip(tip);
     }

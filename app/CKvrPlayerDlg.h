@@ -17,7 +17,9 @@
 
 #include "app/DialogTemplate.h"
 #include "app/ViewSeeker.h"
+#include "playback/PaceClock.h"
 #include "recording/RecordingSet.h"
+#include "ui/shell/PacedCall.h"
 #include "ui/shell/WindowHandle.h"
 #include "ui/views/CCameraWindow.h"
 #include "ui/views/CameraWindowOwner.h"
@@ -78,6 +80,8 @@ public:
     void OnButtonPause();
     void OnHScroll(QSlider* slider);
     void OnSelchangeSpeed();
+    // The user's choice of sound, shown while the speed is "Normal"; at any other speed the button
+    // shows the sound off (M still sets the choice for "Normal").
     void OnButtonMute();
     void OnCheckOriginalSize();
     void OnButtonSnapShot();
@@ -103,9 +107,20 @@ public:
     // The view the view commands act on: the selected one, or the only one; -1 when none.
     int32_t CommandViewIndex() const;
 
+    // The speed for every view: a rate (see PaceClock). Sound plays at "Normal" only: what the
+    // outputs hold is dropped as the speed leaves it and as it comes back, so sound never plays
+    // late, and the mute button shows the sound off for the speed.
+    void SetPlaybackRate(int32_t rate);
+    int32_t PlaybackRate() const { return m_rate; }
+
     // Messages from the playback thread.
     intptr_t OnPositionUpdate(uintptr_t wParam, intptr_t lParam);
-    // The speed list's tooltip says so while playback runs behind the speed asked.
+    // The slider, the timeline's and the events' playheads, the speed list's tooltip and the title
+    // follow the position reported last: while playing on, at most once a refresh of the screen,
+    // however fast the reports come.
+    void FollowReportedPosition();
+    // The speed list's tooltip says so while playback runs behind the speed asked, and how many
+    // views show key frames only.
     void ShowPlayingBehind(const PlayerState& state);
     // The window's title names what plays: the recording, or the set and its recording at the
     // position shown. Between runs it keeps naming what played last.
@@ -148,7 +163,8 @@ public:
     QIcon m_hIconSoundOn;
     QIcon m_hIconSoundOff;
     QIcon m_hIconSnapShot;
-    int32_t m_bMute = 0;
+    int32_t m_bMute = 0;   // the user's choice, for "Normal"
+    int32_t m_rate = kNormalRate;
     int32_t m_bOpened = 0;
     QPushButton* m_btnMute = nullptr;
     QSlider* m_sliderVolume = nullptr;
@@ -189,6 +205,8 @@ private:
     void FitPanels();
     // What is named in the paths and the set played from its start, read anew.
     void OpenAnew();
+    // The mute button as the speed and the user's choice have it.
+    void ShowSound();
     // Open, slider range and run start shared by OpenRecording and the reopen of Play.
     int32_t StartPlayback();
     // The window's title as an open begins: the program's, and a set's name and size.
@@ -208,6 +226,7 @@ private:
     WindowHandle m_hWnd;
     QAction* m_pAboutAction = nullptr;
     QSize m_laidOutSize;
+    PacedCall m_positionPace{1, [this] { FollowReportedPosition(); }};
     bool m_bCreated = false;
     bool m_bDestroyed = false;
 };

@@ -115,8 +115,8 @@ void SetControlToolTips(QWidget* dialog)
         {IDC_BUTTON_STOP, "Stop"},
         {IDC_BUTTON_OPEN, "Open recordings (Ctrl+O; a folder of them: Ctrl+Shift+O; or drop them on the window)"},
         {IDC_BUTTON_SNAPSHOT, "Save the selected view's picture (Ctrl+S)"},
-        {IDC_BUTTON_MUTE, "Mute (M)"},
-        {IDC_COMBO_SPEED, "Speed (+ faster, - slower)"},
+        {IDC_BUTTON_MUTE, kMuteTip},
+        {IDC_COMBO_SPEED, kSpeedListTip},
         {IDC_CHECK_ORIGINAL_SIZE, "Show pictures at their own size"},
         {IDC_SLIDER_VOLUME, "Volume"},
     };

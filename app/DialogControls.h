@@ -29,6 +29,11 @@ void PlaceControlsFromBottom(QWidget* dialog, int height);
 void SetButtonIcon(QPushButton* button, const QIcon& icon, int size);
 // Each control's tooltip, naming its keys.
 void SetControlToolTips(QWidget* dialog);
+// Two of them change with the speed: the speed list's says how playback keeps up, the mute
+// button's that sound plays at "Normal" only.
+constexpr char kSpeedListTip[] = "Speed (+ faster, - slower)";
+constexpr char kMuteTip[] = "Mute (M)";
+constexpr char kSoundOffAtSpeedTip[] = "Sound is off at this speed: it plays at Normal only (M)";
 // The grid fills what the controls leave (all but 5 pixels round it and the bottom 90); the events
 // panel goes beside it and the timeline under both, each taking its room while shown. The window
 // is never smaller than MinimumWindowSize, nor the grid than kGridMinimum.

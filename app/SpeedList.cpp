@@ -25,3 +25,23 @@ int32_t SpeedRateForSelection(int32_t position)
 {
     return position >= 0 && position < kSpeedListCount ? kSpeeds[position].rate : kNormalRate;
 }
+
+std::string SpeedListStatus(bool behind, int32_t keyFrameOnlyViews, int32_t views)
+{
+    constexpr char kReason[] = ": decoding cannot keep up with this speed";
+    std::string keyFrames;
+    if (keyFrameOnlyViews > 0) {
+        const int32_t of = views > keyFrameOnlyViews ? views : keyFrameOnlyViews;
+        keyFrames = of == 1 ? "the view shows key frames only"
+                            : std::to_string(keyFrameOnlyViews) + " of " + std::to_string(of) +
+                                  (keyFrameOnlyViews == 1 ? " views shows" : " views show") + " key frames only";
+    }
+    if (behind) {
+        return "Playing behind" + (keyFrames.empty() ? std::string() : ", and " + keyFrames) + kReason;
+    }
+    if (keyFrames.empty()) {
+        return std::string();
+    }
+    keyFrames[0] = static_cast<char>(keyFrames[0] == 't' ? 'T' : keyFrames[0]);
+    return keyFrames + kReason;
+}

@@ -7,6 +7,7 @@
 
 #include "app/CKvrPlayerDlg.h"
 #include "app/ChosenRecordings.h"
+#include "app/DialogControls.h"
 #include "app/SpeedList.h"
 #include "resources/ResourceIds.h"
 #include "ui/shell/Dialogs.h"
@@ -83,9 +84,7 @@ void CKvrPlayerDlg::OnButtonPlay()
         ShowWarningMessage(this, LoadResourceString(kStringInvalidFile));
         return;
     }
-    if (m_session != nullptr) {
-        m_session->SetRate(SpeedRateForSelection(kSpeedListNormal));
-    }
+    SetPlaybackRate(SpeedRateForSelection(kSpeedListNormal));
     StartPlayback();
 }
 
@@ -107,17 +106,46 @@ void CKvrPlayerDlg::OnHScroll(QSlider* slider)
 
 void CKvrPlayerDlg::OnSelchangeSpeed()
 {
+    SetPlaybackRate(SpeedRateForSelection(m_comboSpeed->currentIndex()));
+}
+
+void CKvrPlayerDlg::SetPlaybackRate(int32_t rate)
+{
+    const bool wasNormal = m_rate == kNormalRate;
+    const bool normal = rate == kNormalRate;
+    m_rate = rate;
+    // Back at "Normal": sound still held from before plays nowhere near its pictures, and goes
+    // before any new sound is read.
+    if (normal && !wasNormal) {
+        m_wndCameraWindow.audio.DropQueued();
+    }
     // Read by the next pacing.
     if (m_session != nullptr) {
-        m_session->SetRate(SpeedRateForSelection(m_comboSpeed->currentIndex()));
+        m_session->SetRate(rate);
     }
+    // Leaving it: no more sound is read, and what the outputs hold would run on for seconds.
+    if (wasNormal && !normal) {
+        m_wndCameraWindow.audio.DropQueued();
+    }
+    ShowSound();
 }
 
 void CKvrPlayerDlg::OnButtonMute()
 {
     m_bMute = m_bMute == 1 ? 0 : 1;
-    m_btnMute->setIcon(m_bMute == 1 ? m_hIconSoundOff : m_hIconSoundOn);
+    ShowSound();
     m_wndCameraWindow.audio.SetMuted(m_bMute);
+}
+
+void CKvrPlayerDlg::ShowSound()
+{
+    if (m_btnMute == nullptr) {
+        return;
+    }
+    const bool offForSpeed = m_rate != kNormalRate;
+    m_btnMute->setEnabled(!offForSpeed);
+    m_btnMute->setIcon(offForSpeed || m_bMute == 1 ? m_hIconSoundOff : m_hIconSoundOn);
+    m_btnMute->setToolTip(QString::fromLatin1(offForSpeed ? kSoundOffAtSpeedTip : kMuteTip));
 }
 
 void CKvrPlayerDlg::OnCheckOriginalSize()

@@ -131,4 +131,24 @@ TEST(SpeedListTest, PositionsGiveRatesAndNormalOtherwise)
     }
 }
 
+// What the list's tooltip adds while playback cannot keep up: nothing while it can, the views
+// that show key frames only out of all of them, and both when it also runs behind.
+TEST(SpeedListTest, StatusCountsTheViewsShowingKeyFramesOnly)
+{
+    struct Case { bool behind; int32_t keyOnly; int32_t views; const char* status; };
+    const Case cases[] = {
+        {false, 0, 16, ""},
+        {true, 0, 16, "Playing behind: decoding cannot keep up with this speed"},
+        {false, 3, 16, "3 of 16 views show key frames only: decoding cannot keep up with this speed"},
+        {false, 1, 16, "1 of 16 views shows key frames only: decoding cannot keep up with this speed"},
+        {true, 16, 16, "Playing behind, and 16 of 16 views show key frames only: decoding cannot keep up with this speed"},
+        {false, 1, 1, "The view shows key frames only: decoding cannot keep up with this speed"},
+        // A count published before the views were: never more views than those counted.
+        {false, 2, 0, "2 of 2 views show key frames only: decoding cannot keep up with this speed"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SpeedListStatus(c.behind, c.keyOnly, c.views), c.status) << c.keyOnly << " of " << c.views;
+    }
+}
+
 }  // namespace

@@ -292,7 +292,8 @@ TEST_F(TransportCommandTest, FailingOpenKeepsOpenedUntilStop)
     EXPECT_EQ(responder.warnings.size(), 1u);
 }
 
-TEST_F(TransportCommandTest, SpeedListSetsTheRate)
+// The list and the window's + and - keys reach all ten speeds, the keys stopping at either end.
+TEST_F(TransportCommandTest, SpeedListAndItsKeysSetEveryRate)
 {
     Start();
     QTest::keyClick(dlg->m_comboSpeed, Qt::Key_Home);
@@ -301,6 +302,88 @@ TEST_F(TransportCommandTest, SpeedListSetsTheRate)
         EXPECT_EQ(Handler()->rate.load(), SpeedRateForSelection(position));
         QTest::keyClick(dlg->m_comboSpeed, Qt::Key_Down);
     }
+    dlg->setFocus();
+    for (const auto& [key, step] : {std::pair{Qt::Key_Minus, -1}, std::pair{Qt::Key_Plus, 1}}) {
+        const int32_t end = step < 0 ? 0 : kSpeedListCount - 1;
+        for (int32_t presses = 0; presses < kSpeedListCount + 1; ++presses) {
+            const int32_t before = dlg->m_comboSpeed->currentIndex();
+            QTest::keyClick(dlg.get(), key);
+            const int32_t expected = before == end ? end : before + step;
+            ASSERT_EQ(dlg->m_comboSpeed->currentIndex(), expected) << "press " << presses;
+            EXPECT_EQ(Handler()->rate.load(), SpeedRateForSelection(expected));
+        }
+    }
+}
+
+// Sound plays at Normal only: at 4x the mute button shows it off and cannot be pressed (M still
+// sets the choice for Normal), and back at Normal it shows what the user chose.
+TEST_F(TransportCommandTest, TheMuteButtonShowsSoundOffAwayFromNormal)
+{
+    Start();
+    const auto pick = [&](int32_t position) {
+        dlg->m_comboSpeed->setCurrentIndex(position);
+        dlg->OnSelchangeSpeed();
+    };
+    const auto showsOn = [&] { return dlg->m_btnMute->icon().cacheKey() == dlg->m_hIconSoundOn.cacheKey(); };
+    for (const int32_t away : {4, 9}) {   // 4x, and Fastest
+        pick(away);
+        ASSERT_EQ(dlg->PlaybackRate(), SpeedRateForSelection(away));
+        EXPECT_FALSE(dlg->m_btnMute->isEnabled());
+        EXPECT_FALSE(showsOn());
+        EXPECT_TRUE(dlg->m_btnMute->toolTip().startsWith(QStringLiteral("Sound is off at this speed")));
+        Click(dlg->m_btnMute);
+        EXPECT_EQ(dlg->m_bMute, 0) << "the button is off";
+        pick(kSpeedListNormal);
+        EXPECT_TRUE(dlg->m_btnMute->isEnabled());
+        EXPECT_TRUE(showsOn());
+        EXPECT_EQ(dlg->m_btnMute->toolTip(), QStringLiteral("Mute (M)"));
+    }
+    Click(dlg->m_btnMute);   // muted at Normal
+    pick(4);
+    dlg->setFocus();
+    QTest::keyClick(dlg.get(), Qt::Key_M);   // unmuted, for Normal
+    EXPECT_EQ(dlg->m_bMute, 0);
+    EXPECT_FALSE(showsOn());
+    pick(kSpeedListNormal);
+    EXPECT_TRUE(showsOn());
+}
+
+// What the outputs hold as the speed leaves Normal is dropped at once, not played on for seconds
+// under the faster pictures; back at Normal the sound comes again with the pictures.
+TEST_F(TransportCommandTest, LeavingNormalDropsTheSoundHeldAndReturningPlaysItAgain)
+{
+    const PlayerRecording recording =
+        WritePlayerRecording(dir, "rec", {.channels = 1, .frames = 600, .gapMs = 40, .audio = true});
+    StartPlaying(recording.media);
+    GridAudio& audio = dlg->m_wndCameraWindow.audio;
+    // Each G.711 packet fills a half-second buffer: the outputs soon hold seconds of sound.
+    ASSERT_TRUE(WaitUntil([&] { return audio.primaryAudio != nullptr && audio.primaryAudio->pendingCount.load() >= 3; }));
+    dlg->OnSpeedStep(2);   // 4x
+    ASSERT_EQ(dlg->PlaybackRate(), 4000);
+    EXPECT_TRUE(WaitUntil([&] { return audio.primaryAudio->pendingCount.load() == 0; }, 400))
+        << "held sound would have played for over a second";
+    dlg->OnSpeedStep(-2);   // Normal
+    EXPECT_TRUE(WaitUntil([&] { return audio.primaryAudio->pendingCount.load() > 0; }, 2000));
+}
+
+// The speed list's tooltip keeps its keys and adds how playback keeps up: behind, and how many of
+// the views show key frames only.
+TEST_F(TransportCommandTest, SpeedListTooltipCountsTheViewsShowingKeyFramesOnly)
+{
+    Start();
+    PlayerState state;
+    state.views.resize(16);
+    dlg->ShowPlayingBehind(state);
+    EXPECT_EQ(dlg->m_comboSpeed->toolTip(), QStringLiteral("Speed (+ faster, - slower)"));
+    state.keyFrameOnlyViews = 3;
+    dlg->ShowPlayingBehind(state);
+    EXPECT_EQ(dlg->m_comboSpeed->toolTip(),
+              QStringLiteral("Speed (+ faster, - slower)\n3 of 16 views show key frames only: decoding cannot keep up "
+                             "with this speed"));
+    state.behind = true;
+    dlg->ShowPlayingBehind(state);
+    EXPECT_TRUE(dlg->m_comboSpeed->toolTip().endsWith(
+        QStringLiteral("\nPlaying behind, and 3 of 16 views show key frames only: decoding cannot keep up with this speed")));
 }
 
 TEST_F(TransportCommandTest, VolumeSliderSetsTheDeviceVolume)

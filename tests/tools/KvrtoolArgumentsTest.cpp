@@ -11,6 +11,7 @@
 #include "tests/support/RecordingFixture.h"
 #include "tests/tools/SetFixtures.h"
 #include "tests/video/EventFixtures.h"
+#include "tools/ToolArguments.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ TEST_F(KvrtoolArguments, EachMistakeIsNamedInOneLineAndNothingIsWritten)
         {"audio " + r + "--channel 0 --out x.wav --track", 2, "kvrtool audio: --track needs a value"},
         {"play " + r + "--speed", 2, "kvrtool play: --speed needs a value"},
         {"play " + r + "--threads --json", 2, "kvrtool play: --threads needs a value"},
+        {"play " + r + "--rate", 2, "kvrtool play: --rate needs a value"},
         {"synth " + made + "--channel", 2, "kvrtool synth: --channel needs a value"},
         {"synth " + made + "--channel 0:1:jpeg --start", 2, "kvrtool synth: --start needs a value"},
         {"sample " + made + "--fps", 2, "kvrtool sample: --fps needs a value"},
@@ -82,6 +84,14 @@ TEST_F(KvrtoolArguments, EachMistakeIsNamedInOneLineAndNothingIsWritten)
         {"audio " + r + "--out x.wav", 2, "kvrtool audio: --channel is required"},
         {"events --json", 2, "kvrtool events: a recording or folder is required"},
         {"play --speed 5", 2, "kvrtool play: a recording or folder is required"},
+        // A speed out of range or no number, and two speeds at once.
+        {"play " + r + "--rate 65", 2,
+         "kvrtool play: --rate takes a number from 0.2 to 64 (times the recording's own time), not '65'"},
+        {"play " + r + "--rate 0.1999", 2, "kvrtool play: --rate takes a number from 0.2 to 64"},
+        {"play " + r + "--rate 1,5", 2, "kvrtool play: --rate takes a number from 0.2 to 64 (times the recording's own time), not '1,5'"},
+        {"play " + r + "--rate fast", 2, "kvrtool play: --rate takes a number from 0.2 to 64"},
+        {"play " + r + "--rate 2 --speed 3", 2, "kvrtool play: --rate and --speed cannot be given together"},
+        {"play " + r + "--speed 3 --rate 2", 2, "kvrtool play: --rate and --speed cannot be given together"},
         {"synth --channel 0:1:jpeg", 2, "kvrtool synth: OUT.kvr is required"},
         {"synth " + made + "--seconds 2", 2, "kvrtool synth: a stream (--channel or --audio) is required"},
         {"sample --fps 10", 2, "kvrtool sample: OUT.kvr is required"},
@@ -164,4 +174,26 @@ TEST_F(KvrtoolArguments, EveryTimeOptionTakesTheFormsOfGoToTime)
         const ToolRun events = Kvrtool("events " + Quoted(media));
         EXPECT_EQ(events.out.rfind("2026-01-02T03:04:05.00Z  ", 0), 0u) << start << "\n" << events.out;
     }
+}
+
+// A factor of the recording's own time, as --rate takes it: a plain decimal number in thousandths,
+// its exact value within the range, a longer fraction rounded; anything else is no number.
+TEST(ToolArguments, DecimalFactorsAreReadAsThousandths)
+{
+    struct Case { const char* text; int32_t thousandths; };   // -1: refused
+    const Case cases[] = {
+        {"1", 1000}, {"0.2", 200}, {"64", 64000}, {"64.000", 64000}, {"1.5", 1500}, {".5", 500}, {"2.", 2000},
+        {"0.2004", 200}, {"2.0005", 2001}, {"0.33333", 333}, {"007", 7000},
+        {"0.1999", -1}, {"0.1", -1}, {"0", -1}, {"64.0001", -1}, {"64.0004", -1}, {"65", -1},
+        {"99999999999999999999", -1}, {"-2", -1}, {"+2", -1}, {"1e1", -1}, {"1,5", -1}, {"", -1}, {".", -1},
+        {"2x", -1}, {" 2", -1}, {"2 ", -1}, {"0x10", -1}, {"inf", -1}, {"nan", -1},
+    };
+    for (const Case& c : cases) {
+        int32_t value = -1;
+        EXPECT_EQ(ParseThousandthsArgument(c.text, 200, 64000, &value), c.thousandths >= 0) << "'" << c.text << "'";
+        EXPECT_EQ(value, c.thousandths) << "'" << c.text << "'";
+    }
+    int32_t untouched = 7;
+    EXPECT_FALSE(ParseThousandthsArgument(nullptr, 200, 64000, &untouched));
+    EXPECT_EQ(untouched, 7);
 }

@@ -51,6 +51,11 @@ TEST(KvrtoolPlay, CountsWhatEachChannelIsGiven)
     const Case cases[] = {
         {"--speed 5", Channel(0, 3, 0) + "," + Channel(1, 3, 0), 8},
         {"--speed 3", Channel(0, 3, 2) + "," + Channel(1, 3, 0), 8},
+        // Audio at the recording's own pace only, however the rate is written.
+        {"--rate 1", Channel(0, 3, 2) + "," + Channel(1, 3, 0), 8},
+        {"--rate 1.000", Channel(0, 3, 2) + "," + Channel(1, 3, 0), 8},
+        {"--rate 16", Channel(0, 3, 0) + "," + Channel(1, 3, 0), 8},
+        {"--rate 0.5", Channel(0, 3, 0) + "," + Channel(1, 3, 0), 8},
         // From the end back: the last record read forwards is not read again, audio records are
         // passed over, and only key frames are delivered.
         {"--speed 5 --backward", Channel(0, 1, 0) + "," + Channel(1, 1, 0), 5},
@@ -63,6 +68,25 @@ TEST(KvrtoolPlay, CountsWhatEachChannelIsGiven)
                   std::string::npos) << c.options << "\n" << run.out;
         EXPECT_NE(run.out.find("\"readFailure\":false}"), std::string::npos) << c.options << "\n" << run.out;
     }
+}
+
+// --rate 16 plays two seconds of footage paced at sixteen times their own time: not at once, and
+// far sooner than the two seconds they take at the recording's own pace.
+TEST(KvrtoolPlay, ARatePlaysThatManyTimesTheRecordingsOwnTime)
+{
+    RecordingFiles files;
+    const ToolRun synth =
+        RunTool(KVRTOOL_PATH, "synth '" + files.media + "' --channel 0:1:jpeg --channel 0:2:h264 --fps 10 --seconds 2");
+    ASSERT_EQ(synth.status, 0) << synth.err;
+    const ToolRun run = Kvrtool("play --json --rate 16 '" + files.media + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t at = run.out.find("\"wallMs\":");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const long wallMs = std::stol(run.out.substr(at + 9));
+    EXPECT_GE(wallMs, 2000 / 16 - 30) << run.out;
+    EXPECT_LT(wallMs, 1500) << run.out;
+    EXPECT_NE(run.out.find("{\"channels\":[" + Channel(0, 20, 0) + "," + Channel(1, 20, 0) + "]"), std::string::npos)
+        << run.out;
 }
 
 // A folder plays as one: the second recording goes on where the first ends.

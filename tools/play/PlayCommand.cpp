@@ -17,12 +17,13 @@
 #include "recording/CameraName.h"
 #include "recording/RecordingCut.h"
 #include "tools/CommandLine.h"
+#include "tools/ToolArguments.h"
 #include "tools/ToolRecording.h"
 
 namespace {
 
 const char kPlayUsage[] =
-    "usage: kvrtool play RECORDING.kvr...|FOLDER [--speed 1-5] [--backward]\n"
+    "usage: kvrtool play RECORDING.kvr...|FOLDER [--rate F | --speed 1-5] [--backward]\n"
     "                    [--decode [--threads N]] [--json]\n"
     "\n"
     "Plays the recording as the player does, paced by the packets' own times, with a counting\n"
@@ -34,8 +35,11 @@ const char kPlayUsage[] =
     "went on with the next recording. A folder (every .kvr directly in it) or several\n"
     "recordings play as one set, one recording after another in the order of time.\n"
     "\n"
-    "  --speed N    1 (slowest) to 5 (no waiting); 3, the player's own, by default. Audio\n"
-    "               packets are delivered only at speed 3, forwards.\n"
+    "  --rate F     the speed as a multiple of the recording's own time, 0.2 to 64, a decimal\n"
+    "               number (0.5, 1.5, 16); 1, the player's \"Normal\", by default. Audio packets\n"
+    "               are delivered only at 1, forwards.\n"
+    "  --speed N    five fixed speeds: 1 to 4 play at 0.2, 0.5, 1 and 2 times the recording's\n"
+    "               own time, 5 does not wait. Not with --rate.\n"
     "  --backward   play from the end back to the start (the recording is first read\n"
     "               through forwards, uncounted, as the player would have reached its end)\n"
     "  --decode     each channel decodes its video packets as the player's view does (the\n"
@@ -55,6 +59,8 @@ const char kPlayUsage[] =
 struct PlayArguments {
     std::vector<std::string> paths;
     int32_t speed = 3;
+    bool speedGiven = false;
+    int32_t rate = -1;   // thousandths (see PaceClock); -1: none given, the speed's
     bool backward = false;
     bool decode = false;
     bool asJson = false;
@@ -72,13 +78,32 @@ int TakeCount(const char* name, const char* value, int32_t high, int32_t* number
     return taken;
 }
 
+// A decimal factor of the recording's own time for `name`, or kOptionReported after saying what it
+// takes.
+int TakeRate(const char* name, const char* value, int32_t* rate)
+{
+    if (value != nullptr && ParseThousandthsArgument(value, kSlowestRate, kTopRate, rate)) {
+        return 2;
+    }
+    if (value == nullptr) {
+        return kOptionWrongValue;
+    }
+    fprintf(stderr, "kvrtool play: %s takes a number from 0.2 to 64 (times the recording's own time), not '%s'\n",
+            name, value);
+    return kOptionReported;
+}
+
 // -1 to run, or the exit status.
 int ParseArguments(int argc, char** argv, PlayArguments* arguments)
 {
     const int walked = WalkRecordingArguments(argc, argv, "play", kPlayUsage, &arguments->paths,
                                               [arguments](const char* name, const char* value) {
         if (strcmp(name, "--speed") == 0) {
+            arguments->speedGiven = true;
             return TakeCount(name, value, 5, &arguments->speed);
+        }
+        if (strcmp(name, "--rate") == 0) {
+            return TakeRate(name, value, &arguments->rate);
         }
         if (strcmp(name, "--threads") == 0) {
             return TakeCount(name, value, kMaxDecodeThreads, &arguments->threads);
@@ -89,6 +114,10 @@ int ParseArguments(int argc, char** argv, PlayArguments* arguments)
     });
     if (walked >= 0) {
         return walked;
+    }
+    if (arguments->speedGiven && arguments->rate >= 0) {
+        fputs("kvrtool play: --rate and --speed cannot be given together; --rate alone names any speed\n", stderr);
+        return 2;
     }
     return RequireArguments(argc, "play", kPlayUsage, {{"a recording or folder", !arguments->paths.empty()}});
 }
@@ -253,8 +282,8 @@ int RunPlayCommand(int argc, char** argv)
     HeadlessOwner owner(engine->lcid2Callback, arguments.decode);
     HeadlessPlayResult result;
     session.Connect(&owner, &HeadlessPlayEnd, &result);
-    if (PlayHeadless(session, recordings, SpeedIndexRate(arguments.speed), arguments.backward, &ViewsReady, &ClearViewCounts,
-                     &owner, &result) != 0) {
+    const int32_t rate = arguments.rate >= 0 ? arguments.rate : SpeedIndexRate(arguments.speed);
+    if (PlayHeadless(session, recordings, rate, arguments.backward, &ViewsReady, &ClearViewCounts, &owner, &result) != 0) {
         return 1;
     }
     // The run closed the files as it ended; the channel list stays for the report.

@@ -168,6 +168,15 @@ int32_t AudioOut::Write(const uint8_t* payload, uint32_t length)
     return 1;
 }
 
+int32_t AudioOut::DropQueued()
+{
+    if (!isOpen) {
+        return 0;
+    }
+    // The reset hands the buffers back in order; their done messages free the ring's slots.
+    return WaveOutService().Reset(hWaveOut) == kWaveOutOk ? 1 : 0;
+}
+
 intptr_t AudioOut::OnWomOpenClose(uintptr_t, intptr_t)
 {
     return 0;

@@ -47,6 +47,10 @@ public:
     // bytes, nothing decoded, every buffer still with the device, or a mu-law payload longer
     // than the buffer.
     int32_t Write(const uint8_t* payload, uint32_t length);
+    // User-interface thread, with writes held off by the owner: every buffer still with the device
+    // is given back unplayed (each with its done message) and the device plays on from silence,
+    // so what is written next is heard at once. 1, or 0 when it is not open or the device refused.
+    int32_t DropQueued();
     intptr_t OnWomOpenClose(uintptr_t wParam, intptr_t lParam);
     // lParam: the WaveHeader the device has finished with.
     intptr_t OnWomDone(uintptr_t wParam, intptr_t lParam);

@@ -66,6 +66,16 @@ void GridAudio::SetMuted(int32_t muted)
     }
 }
 
+void GridAudio::DropQueued()
+{
+    std::lock_guard<std::mutex> lock(outputsLock);
+    for (AudioOut* output : {primaryAudio, secondaryAudio}) {
+        if (output != nullptr) {
+            output->DropQueued();
+        }
+    }
+}
+
 bool GridAudio::IsBacklogged()
 {
     std::lock_guard<std::mutex> lock(outputsLock);

@@ -44,6 +44,10 @@ public:
     // User-interface thread: mutes (1) or unmutes (0) both outputs, when both exist with their
     // windows; sound that starts later plays unmuted.
     void SetMuted(int32_t muted);
+    // User-interface thread: the sound both outputs still hold is dropped unplayed, as the speed
+    // leaves "Normal" (its sound would go on under pictures it no longer belongs to) and comes
+    // back (the first sound written then is heard at once, with its pictures).
+    void DropQueued();
 
     AudioOut* primaryAudio = nullptr;
     AudioOut* secondaryAudio = nullptr;

@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "recording/CameraName.h"
 #include "ui/shell/Dialogs.h"
+#include "ui/shell/ScreenRate.h"
 #include "ui/shell/WindowMessage.h"
 #include "ui/sound/RouteAudioPacket.h"
 #include "ui/views/CCameraWindow.h"
@@ -40,6 +41,10 @@ constexpr int kOverviewMaxWidth = 160;
 constexpr int kOverviewMargin = 6;
 // The line at the right end of a title bar, as QColor::darker takes it (percent).
 constexpr int kBarDividerDarkness = 160;
+// The key-frames mark: dark text on amber, plain on either colour of the bar.
+const QColor kMarkColour(0xF2, 0xB1, 0x3A);
+const QColor kMarkTextColour(0x20, 0x20, 0x20);
+constexpr int kMarkRounding = 3;
 
 QColor FromColourRef(uint32_t colour)
 {
@@ -70,7 +75,12 @@ QFont OverlayFont()
 
 }  // namespace
 
-CCamera::CCamera(QWidget* parent) : QWidget(parent)
+CCamera::CCamera(QWidget* parent)
+    : QWidget(parent), repaintPace(1000 / static_cast<int32_t>(kAssumedScreenRate), [this] {
+          // Cleared only now: until the paced repaint runs, the playback thread posts no more.
+          repaintPending = false;
+          update();
+      })
 {
     channel.Listen(this);
     overlay.font = OverlayFont();
@@ -81,8 +91,7 @@ CCamera::CCamera(QWidget* parent) : QWidget(parent)
     // thread; the message layer's lock orders what that thread wrote before asking.
     repaintWindow = new MessageWindow(
         [this](uint32_t, uintptr_t, intptr_t) -> intptr_t {
-            repaintPending = false;
-            update();
+            repaintPace.Request();
             return 0;
         },
         this);
@@ -103,6 +112,7 @@ int32_t CCamera::CreateViewWindow(CCameraWindow* parentGrid)
     const int32_t result = channel.Create();
     setGeometry(0, 0, 0, 0);
     show();
+    FollowScreenRate();
     return result;
 }
 
@@ -141,7 +151,19 @@ FeedSettings CCamera::CurrentFeedSettings() const
     settings.areaWidth = static_cast<uint32_t>(std::max(0, areaWidth.load()));
     settings.areaHeight = static_cast<uint32_t>(std::max(0, areaHeight.load()));
     settings.overlaySourceMask = overlaySourceMask;
+    // Every picture decoded is converted for now: the feed's cap on conversions would leave a JPEG
+    // view's last picture unshown at a pause, which it cannot bring back. Repaints alone follow the
+    // screen's rate (repaintPace).
+    settings.shownPerSecond = 0;
     return settings;
+}
+
+void CCamera::FollowScreenRate()
+{
+    const uint32_t rate = ScreenPicturesPerSecond(this);
+    if (screenRate.exchange(rate, std::memory_order_relaxed) != rate) {
+        repaintPace.SetInterval(static_cast<int32_t>(1000 / rate));
+    }
 }
 
 void CCamera::ReportPosition(int32_t record)
@@ -177,7 +199,11 @@ void CCamera::Reset()
 {
     channel.Reset();
     // The next picture may be another camera's: it starts whole.
+    const bool wasZoomed = IsZoomed(zoom);
     zoom = ViewZoom{};
+    if (wasZoomed && grid != nullptr) {
+        grid->TellPriorityView();
+    }
     if (hasWindow) {
         update();
     }
@@ -191,6 +217,8 @@ void CCamera::resizeEvent(QResizeEvent* event)
 
 void CCamera::paintEvent(QPaintEvent*)
 {
+    // The window may have moved to another screen since the last paint.
+    FollowScreenRate();
     // The widget's backing store is the off-screen surface: everything below reaches the screen
     // in one transfer when the paint ends.
     QPainter painter(this);
@@ -323,7 +351,8 @@ TitleBarLayout CCamera::TitleBar()
                     .arg(note.isEmpty() ? QString() : QStringLiteral(" "))
                     .arg(zoom.factor, 0, 'f', 1);
     }
-    return LayOutTitleBar(width(), kTitleBarHeight, font(), name, note, QString::fromStdString(feed.Caption()));
+    return LayOutTitleBar(width(), kTitleBarHeight, font(), name, note, QString::fromStdString(feed.Caption()),
+                          channel.KeyFramesOnly());
 }
 
 void CCamera::DrawTitleBar(QPainter& painter)
@@ -339,6 +368,16 @@ void CCamera::DrawTitleBar(QPainter& painter)
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.setFont(font());
     painter.drawText(layout.labelRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.label);
+    if (!layout.mark.isEmpty()) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kMarkColour);
+        painter.drawRoundedRect(layout.markRect, kMarkRounding, kMarkRounding);
+        painter.setPen(kMarkTextColour);
+        painter.drawText(layout.markRect, Qt::AlignCenter | Qt::TextSingleLine, layout.mark);
+        painter.restore();
+    }
     if (!layout.timeRect.isEmpty()) {
         if (!layout.time.fits) {
             // Too narrow even for the smallest size: cut at its own edge, its end (the seconds) kept.
@@ -433,19 +472,27 @@ void CCamera::wheelEvent(QWheelEvent* event)
     const double x = std::clamp((at.x() - imageRect.x()) / imageRect.width(), 0.0, 1.0);
     const double y = std::clamp((at.y() - imageRect.y()) / imageRect.height(), 0.0, 1.0);
     ZoomViewAround(zoom, x, y, std::pow(kZoomStep, notches));
-    update();
+    ZoomChanged();
     event->accept();
 }
 
 void CCamera::ZoomBy(double step)
 {
     ZoomViewAround(zoom, 0.5, 0.5, step);
-    update();
+    ZoomChanged();
 }
 
 void CCamera::ResetZoom()
 {
     zoom = ViewZoom{};
+    ZoomChanged();
+}
+
+void CCamera::ZoomChanged()
+{
+    if (grid != nullptr) {
+        grid->TellPriorityView();
+    }
     update();
 }
 
@@ -475,7 +522,10 @@ bool CCamera::event(QEvent* event)
         event->ignore();
         return true;
     }
-    const std::string tip = CameraName(channelNumber) + " (" + CameraAddress(channelNumber) + ")";
+    std::string tip = CameraName(channelNumber) + " (" + CameraAddress(channelNumber) + ")";
+    if (channel.KeyFramesOnly()) {
+        tip += "\nKey frames only: decoding cannot keep up with this speed";
+    }
     QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), QString::fromStdString(tip), this);
     return true;
 }

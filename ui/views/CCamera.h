@@ -1,5 +1,6 @@
 // The window of one camera channel: the channel's pictures below a 20-pixel title bar with the
-// camera's name and the frame's date and time, and the event text over the picture. A cell of
+// camera's name, a mark while it shows key frames only, and the frame's date and time, and the
+// event text over the picture. A cell of
 // the grid beyond the recording's cameras is an empty window: no bar, no picture, no clicks. Its channel view takes the packets
 // the playback thread hands it and decodes them; the camera paints what the channel view holds,
 // plays its audio, and takes the clicks on the user-interface thread.
@@ -18,6 +19,7 @@
 
 #include "playback/ChannelListener.h"
 #include "playback/ChannelView.h"
+#include "ui/shell/PacedCall.h"
 #include "ui/shell/WindowHandle.h"
 #include "ui/views/TitleBarLayout.h"
 #include "ui/views/ViewZoom.h"
@@ -68,7 +70,8 @@ public:
     // The grid's reset on stop: no picture, caption or overlay; repainted.
     void Reset();
 
-    // Repaint request from any thread; requests made before the repaint coalesce.
+    // Repaint request from any thread; requests made before the repaint coalesce, and the view
+    // repaints at most once a refresh of its screen however fast its pictures come.
     void RequestRepaint();
 
     // ChannelListener: what the channel view asks of its window.
@@ -88,6 +91,7 @@ public:
     // Digital zoom, on the user-interface thread: the wheel zooms around the pointer, a drag pans,
     // these zoom around the centre (by `step`, 1.25 a notch) and back to the whole picture. None
     // of them touches playback.
+    // A change of zoom tells the grid, whose zoomed view decodes first.
     void ZoomBy(double step);
     void ResetZoom();
     const ViewZoom& Zoom() const { return zoom; }
@@ -98,6 +102,8 @@ public:
     std::atomic<bool>& dimmed = channel.dimmed;
     std::atomic<int32_t> areaWidth{0};    // set by painting, read by the thread that decodes
     std::atomic<int32_t> areaHeight{0};
+    // Its screen's pictures a second, read by the thread that decodes (FeedSettings::shownPerSecond).
+    std::atomic<uint32_t> screenRate{0};
     std::atomic<int32_t> selected{0};
     std::string snapshotPath;
     std::string title;
@@ -122,6 +128,8 @@ protected:
 
 private:
     FeedSettings CurrentFeedSettings() const;
+    // The screen's rate, for the decoding thread and the repaint's pace; user-interface thread.
+    void FollowScreenRate();
     void DrawFrame(QPainter& painter);
     // The visible rectangle of the frame, in the frame's own pixels, over the picture's place.
     void DrawZoomedFrame(QPainter& painter, int frameWidth, int frameHeight);
@@ -131,11 +139,13 @@ private:
     // feed's lock.
     void CopyVisiblePixels(std::vector<uint8_t>* pixels, uint32_t* width, uint32_t* height) const;
     void DrawTitleBar(QPainter& painter);
+    void ZoomChanged();
     void DrawOverlayText(QPainter& painter);
 
     bool hasWindow = false;
     std::atomic<bool> repaintPending{false};
     MessageWindow* repaintWindow = nullptr;   // a child of the view
+    PacedCall repaintPace;
     ViewZoom zoom;
     // A left press: where, and whether it has moved far enough to be a drag (which pans) rather
     // than a click (which selects the view).

@@ -114,6 +114,8 @@ int32_t CCameraWindow::CreateViews(int32_t count)
     viewCount = n * n;
     singleView = 0;
     LayoutViews();
+    // New windows start whole and the grid shows them all: only the selection may still count.
+    TellPriorityView();
     return viewCount.load();
 }
 
@@ -221,6 +223,7 @@ int32_t CCameraWindow::SelectView(int32_t index)
         }
     }
     selectedIndex = static_cast<int16_t>(index);
+    TellPriorityView();
     return 1;
 }
 
@@ -233,6 +236,35 @@ void CCameraWindow::ToggleSingleView(int32_t index)
         singleView = 1;
     }
     LayoutViews();
+    TellPriorityView();
+}
+
+int32_t CCameraWindow::PriorityView() const
+{
+    const auto showsCamera = [this](int32_t index) {
+        const CCamera* view = View(index);
+        return view != nullptr && index < cameraCount && view->HasWindow();
+    };
+    if (singleView.load() != 0 && showsCamera(singleViewIndex)) {
+        return singleViewIndex;
+    }
+    if (showsCamera(selectedIndex)) {
+        return selectedIndex;
+    }
+    for (int32_t i = 0; i < cameraCount; ++i) {
+        if (showsCamera(i) && IsZoomed(View(i)->Zoom())) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void CCameraWindow::TellPriorityView()
+{
+    PlayerSession* session = dialog != nullptr ? dialog->Session() : nullptr;
+    if (session != nullptr) {
+        session->SetPriorityView(PriorityView());
+    }
 }
 
 void CCameraWindow::SetOriginalSize(int32_t flag)

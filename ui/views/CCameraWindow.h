@@ -62,6 +62,12 @@ public:
     CCamera* View(int32_t index) const;
     // Toggles single-view mode for a view's double click.
     void ToggleSingleView(int32_t index);
+    // The view that gives up pictures last when decoding cannot keep up: the one shown alone,
+    // else the selected one, else the first zoomed one; -1 for none. Its index is its channel's
+    // position in the recording, as the views are registered.
+    int32_t PriorityView() const;
+    // Tells the player core PriorityView, after the selection, the view shown alone or a zoom changed.
+    void TellPriorityView();
 
     std::atomic<int32_t> viewCount{0};
     // The cells that show a camera: the first `count` CreateViews was given (at most 64); the

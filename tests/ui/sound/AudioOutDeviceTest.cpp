@@ -2,11 +2,13 @@
 // which pace, and what is refused.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/DebugOutput.h"
 #include "tests/support/StreamCapture.h"
 #include "tests/ui/sound/AudioOutFixture.h"
+#include "ui/sound/GridAudio.h"
 
 namespace {
 
@@ -112,6 +114,42 @@ TEST_F(AudioOutFixture, TheRingPlaysAtTheDevicesPaceAndNeverRefillsAHeldBuffer)
         expected.insert(expected.end(), played.begin(), played.end());
     }
     EXPECT_GE(FindSamples(ReadDeviceSamples(device.DeviceFile(0)), expected), 0);
+}
+
+// As the speed leaves "Normal" the grid drops what its outputs hold: it is never heard, and sound
+// written afterwards (back at "Normal") starts within 100 ms rather than behind seconds of it.
+TEST_F(AudioOutFixture, SoundDroppedAtASpeedChangeIsNeverHeardAndNewSoundStartsAtOnce)
+{
+    GridAudio audio(&parent);
+    audio.OnAudioOpen(2);   // G.711: 512 ms a buffer on track 0
+    ASSERT_NE(audio.primaryAudio, nullptr);
+    AudioOut& out = *audio.primaryAudio;
+    std::vector<std::vector<uint8_t>> held;
+    for (uint32_t n = 0; n < 4; ++n) {
+        held.push_back(PayloadBytes(4096, 20 + n));
+        ASSERT_EQ(audio.WriteTrack(0, held.back().data(), 4096), 1);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    audio.DropQueued();
+    ASSERT_TRUE(PumpUntil([&] { return out.pendingCount.load() == 0; }, 2000));
+    EXPECT_LT(clock.elapsed(), 100) << "every held buffer is given back at once";
+
+    const std::vector<uint8_t> fresh = PayloadBytes(4096, 30);
+    const int32_t slot = out.writeIndex;
+    const auto writtenAt = std::chrono::steady_clock::now();
+    ASSERT_EQ(audio.WriteTrack(0, fresh.data(), 4096), 1);
+    ASSERT_TRUE(WaitUntilPlayed(out));
+    const int64_t writtenUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(writtenAt.time_since_epoch()).count();
+    EXPECT_LT(out.headers[slot]->doneAtUs.load() - writtenUs, 512000 + 100000) << "started within 100 ms";
+    audio.OnAudioClose();
+
+    const std::vector<int16_t> onDevice = ReadDeviceSamples(device.DeviceFile(0));
+    EXPECT_GE(FindSamples(onDevice, DeviceSamples(fresh, true)), 0);
+    for (size_t n = 1; n < held.size(); ++n) {
+        EXPECT_LT(FindSamples(onDevice, DeviceSamples(held[n], true)), 0) << "held buffer " << n << " was heard";
+    }
 }
 
 class AudioOutDrops : public AudioOutFixture, public testing::WithParamInterface<int32_t> {};

@@ -147,6 +147,75 @@ TEST_F(CameraGridTest, ClickMovesTheSelection)
     EXPECT_EQ(grid.selectedIndex, 7);
 }
 
+// The view that gives up pictures last follows what the user looks at: the one shown alone, else
+// the selected one, else a zoomed one; none when nothing stands out (a selection beyond the
+// recording's cameras counts for nothing).
+TEST_F(CameraGridTest, ThePriorityViewFollowsEnlargementSelectionAndZoom)
+{
+    const std::atomic<int32_t>& priority = dialog.engine->smartHandler->priorityView;
+    grid.CreateViews(9);
+    EXPECT_EQ(priority.load(), -1);
+    grid.View(4)->ZoomBy(2.0);
+    EXPECT_EQ(priority.load(), 4);
+    grid.View(4)->ResetZoom();
+    EXPECT_EQ(priority.load(), -1);
+    grid.View(4)->ZoomBy(2.0);
+    QTest::mouseClick(grid.View(2), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    EXPECT_EQ(priority.load(), 2);
+    QTest::mouseDClick(grid.View(6), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    EXPECT_EQ(grid.singleView.load(), 1);
+    EXPECT_EQ(priority.load(), 6) << "alone, though 2 stays selected";
+    grid.ToggleSingleView(6);
+    EXPECT_EQ(priority.load(), 2);
+    QTest::mouseClick(grid.View(7), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    EXPECT_EQ(priority.load(), 7);
+    // A new grid of four: every view whole again, and the selection (7) is no camera of it.
+    grid.CreateViews(4);
+    EXPECT_EQ(priority.load(), -1);
+    grid.View(1)->ZoomBy(2.0);
+    EXPECT_EQ(priority.load(), 1);
+    grid.ClearViews();
+    EXPECT_EQ(priority.load(), -1);
+}
+
+// Views that show key frames only are marked in a grid of sixteen: after the name where the cell
+// is wide, alone beside a smaller time where it is narrow, always apart from a whole time; the
+// others have no mark.
+TEST_F(CameraGridTest, KeyFramesMarksFitTheGridsTitleBars)
+{
+    OpenRecording(16);
+    PacketSpec spec;
+    spec.time = 1267798029;
+    spec.hundredths = 35;
+    for (int32_t i = 0; i < 16; ++i) {
+        TestDialog::Deliver(grid.View(i), JpegPacketWith(spec, 64, 48));
+        grid.View(i)->channel.ShowKeyFramesOnly(i % 2 == 1);
+    }
+    struct Case { int width, height; bool nameKept; };
+    for (const Case& c : {Case{1280, 960, true}, Case{640, 480, false}}) {
+        grid.setGeometry(0, 0, c.width, c.height);
+        const QImage shown = Grab(&grid);
+        for (int32_t i = 0; i < 16; ++i) {
+            const std::string where = std::to_string(c.width) + " wide, view " + std::to_string(i);
+            const TitleBarLayout bar = grid.View(i)->TitleBar();
+            ASSERT_TRUE(bar.time.fits) << where;
+            EXPECT_EQ(QString(bar.time.text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString(),
+                      grid.View(i)->feed.Caption()) << where;
+            if (i % 2 == 0) {
+                EXPECT_TRUE(bar.mark.isEmpty()) << where;
+                continue;
+            }
+            ASSERT_FALSE(bar.mark.isEmpty()) << where;
+            EXPECT_EQ(!bar.label.isEmpty(), c.nameKept) << where;
+            EXPECT_LT(bar.markRect.right(), bar.timeRect.left()) << where;
+            const QPoint origin = grid.View(i)->geometry().topLeft();
+            EXPECT_EQ(PixelAt(shown, origin.x() + bar.markRect.left() + 1, origin.y() + bar.markRect.center().y()),
+                      QColor(0xF2, 0xB1, 0x3A)) << where;
+        }
+    }
+    dialog.engine->smartHandler->mediaFileMng.Close();
+}
+
 TEST_F(CameraGridTest, OriginalSizeRepaintsOnlyOnAChange)
 {
     grid.CreateViews(1);

@@ -8,6 +8,7 @@
 
 #include "Tav/TavPacketUtil.h"
 #include "playback/QelSmartHandler.h"
+#include "tests/ui/AudioTestSupport.h"
 #include "tests/ui/ViewTestSupport.h"
 #include "tests/video/VideoFixtures.h"
 #include "video/EventRecord.h"
@@ -67,6 +68,38 @@ TEST_F(CameraViewTest, TitleBarColourShowsTheSelection)
     EXPECT_EQ(PixelAt(Grab(view), 3, 10), QColor(105, 84, 207));
 }
 
+// The playback thread says a view shows key frames only, and later every picture again: the view
+// repaints on its own thread each time, its title bar marks it in amber between the name and the
+// time, and its tooltip says why.
+TEST_F(CameraViewTest, AViewShowingKeyFramesOnlySaysSoInItsTitleBar)
+{
+    CCamera* view = SingleView(400, 240);
+    PacketSpec spec;
+    spec.time = 1267798029;
+    TestDialog::Deliver(view, JpegPacketWith(spec, 64, 48));
+    Grab(view);
+    PaintCounter counter(view);
+    const QColor amber(0xF2, 0xB1, 0x3A);
+    for (const bool only : {true, false}) {
+        counter.paints = 0;
+        std::thread([&] { view->channel.ShowKeyFramesOnly(only); }).join();
+        EXPECT_TRUE(PumpUntil([&] { return counter.paints > 0; }, 1000)) << only;
+        const TitleBarLayout bar = view->TitleBar();
+        const QImage shown = Grab(view);
+        if (only) {
+            EXPECT_EQ(bar.mark, kKeyFramesMark);
+            EXPECT_LT(bar.markRect.right(), bar.timeRect.left());
+            EXPECT_EQ(PixelAt(shown, bar.markRect.left() + 1, bar.markRect.center().y()), amber);
+        } else {
+            EXPECT_TRUE(bar.mark.isEmpty());
+            for (int x = 0; x < view->width(); ++x) {
+                ASSERT_NE(PixelAt(shown, x, 10), amber) << x;
+            }
+        }
+    }
+}
+
+// Each view converts no more pictures a second than its screen shows (offscreen: 60).
 TEST_F(CameraViewTest, PictureIsPlacedByTheSizeRules)
 {
     struct Case {
@@ -206,18 +239,13 @@ TEST_F(CameraViewTest, ARejectedPictureIsNotRepainted)
     PacketSpec spec;
     spec.time = 1267798029;
     TestDialog::Deliver(view, DamagedJpegPacket(spec));
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    PumpFor(50);   // longer than a paced repaint would wait
     EXPECT_EQ(counter.paints, 0);
     EXPECT_EQ(view->feed.hasFrame.load(), 1);
     EXPECT_EQ(view->feed.Caption(), "Mar 05,2010 14:07:09.000");
 
     TestDialog::Deliver(view, JpegPacketWith(spec, 64, 48));
-    for (int i = 0; i < 50 && counter.paints == 0; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    EXPECT_GE(counter.paints, 1);
+    EXPECT_TRUE(PumpUntil([&] { return counter.paints > 0; }, 1000));
 }
 
 TEST_F(CameraViewTest, AudioIsRoutedOnlyFromTheSelectedOrOnlyView)
@@ -287,7 +315,8 @@ TEST_F(CameraViewTest, PacketsFromThePlaybackThreadWhilePainting)
 }
 
 // The playback thread never waits on the window: while the user-interface thread is held up, every
-// packet is delivered, and once it runs again the slider gets one report, the latest position.
+// packet is delivered, and once it runs again the slider gets one report, the latest position, and
+// the view one repaint.
 TEST_F(CameraViewTest, ABlockedWindowNeitherStopsDeliveryNorQueuesReports)
 {
     CCamera* view = SingleView(320, 240);
@@ -305,6 +334,10 @@ TEST_F(CameraViewTest, ABlockedWindowNeitherStopsDeliveryNorQueuesReports)
     });
     feeder.join();   // this thread handles no event meanwhile
     EXPECT_TRUE(dialog.positions.empty());
+    PaintCounter counter(view);
     QApplication::processEvents();
     EXPECT_EQ(dialog.positions, std::vector<uintptr_t>{129});
+    // Thirty pictures asked for one repaint.
+    PumpFor(100);
+    EXPECT_EQ(counter.paints, 1);
 }

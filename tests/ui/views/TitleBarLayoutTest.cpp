@@ -84,3 +84,60 @@ TEST(TitleBarLayout, WithoutACaptionTheNameHasTheBar)
     EXPECT_TRUE(layout.timeRect.isEmpty());
     EXPECT_TRUE(LayOutTitleBar(120, 20, font, QString(), QString(), QString()).label.isEmpty());
 }
+
+// A view showing key frames only keeps a mark after its name. Narrowed a pixel at a time, the bar
+// gives way in order: the note, the mark's long form, the name shortened, the name; then the time
+// is set smaller beside the short mark while it still fits whole, and only then the mark goes.
+// The mark never runs into the name or the time.
+TEST(TitleBarLayout, TheKeyFramesMarkGivesWayAfterTheNoteAndBeforeTheTime)
+{
+    const QFont font = QApplication::font();
+    const QString name = QStringLiteral("Camera 12");
+    // 0 everything, 1 the note left out, 2 the short mark, 3 the name shortened, 4 the mark alone,
+    // 5 the mark beside a smaller time, 6 the mark left out too.
+    auto stage = [&](const TitleBarLayout& layout) {
+        if (layout.mark.isEmpty()) {
+            return 6;
+        }
+        if (layout.time.text != kCaption || layout.time.font != font) {
+            EXPECT_TRUE(layout.time.fits);
+            return 5;
+        }
+        if (layout.label.isEmpty()) {
+            return 4;
+        }
+        if (layout.label.contains(QChar(0x2026))) {
+            return 3;
+        }
+        if (layout.mark == kKeyFramesShortMark) {
+            return 2;
+        }
+        return layout.label == name ? 1 : 0;
+    };
+    int reached = 0;
+    bool seen[7] = {};
+    for (int width = 480; width >= 12; --width) {
+        const TitleBarLayout layout = LayOutTitleBar(width, 20, font, name, QStringLiteral("Zoom 2.0x"), kCaption, true);
+        const int now = stage(layout);
+        ASSERT_GE(now, reached) << width;
+        reached = now;
+        seen[now] = true;
+        if (!layout.mark.isEmpty()) {
+            EXPECT_TRUE(layout.mark == kKeyFramesMark || layout.mark == kKeyFramesShortMark);
+            EXPECT_EQ(layout.markRect.width(),
+                      QFontMetrics(font).horizontalAdvance(layout.mark) + 2 * kTitleBarMarkPadding) << width;
+            EXPECT_GE(layout.markRect.left(), layout.label.isEmpty() ? kTitleBarMargin : layout.labelRect.right() + 1)
+                << width;
+            EXPECT_LE(layout.markRect.right() + kTitleBarGap, layout.timeRect.left()) << width;
+            EXPECT_GE(layout.markRect.top(), 0);
+            EXPECT_LE(layout.markRect.bottom(), 19);
+        }
+    }
+    for (int s = 0; s < 7; ++s) {
+        EXPECT_TRUE(seen[s]) << "stage " << s << " never reached";
+    }
+    // Without the mark the same bar keeps the room for the name.
+    const TitleBarLayout plain = LayOutTitleBar(480, 20, font, name, QString(), kCaption);
+    EXPECT_TRUE(plain.mark.isEmpty());
+    EXPECT_TRUE(plain.markRect.isNull());
+}
