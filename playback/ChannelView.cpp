@@ -1,5 +1,8 @@
 #include "playback/ChannelView.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "Tav/TavPacketUtil.h"
 #include "playback/ChannelListener.h"
 #include "playback/DecodePool.h"
@@ -48,11 +51,7 @@ void ChannelView::OnChannelPacket(void* context, int32_t, const uint8_t* packet,
         }
         view->NoteHanded(packet);
         view->feed.CapShownPictures();
-        if (DecodePool* pool = view->Pool()) {
-            pool->Submit(view, packet, length);
-        } else {
-            view->DecodeQueued(packet, length);
-        }
+        view->Queue(packet, length, DecodeTask{});
     } else if (TavIsAudio(packet) && view->listener != nullptr) {
         view->listener->PlayAudio(packet, length, view->links ? view->links->playbackStop : nullptr);
     }
@@ -91,7 +90,31 @@ FeedSettings ChannelView::PictureSettings() const
     return listener != nullptr ? listener->PictureSettings() : FeedSettings{};
 }
 
-void ChannelView::DecodeQueued(const uint8_t* packet, uint32_t length)
+void ChannelView::Queue(const uint8_t* packet, uint32_t length, const DecodeTask& task)
+{
+    if (DecodePool* pool = Pool()) {
+        pool->Submit(this, packet, length, task);
+    } else {
+        DecodeQueued(packet, length, task);
+    }
+}
+
+void ChannelView::DecodeQueued(const uint8_t* packet, uint32_t length, const DecodeTask& task)
+{
+    switch (task.work) {
+    case DecodeWork::kPlay:
+        DecodePlayed(packet, length);
+        break;
+    case DecodeWork::kKeep:
+        DecodeKept(packet, length, task);
+        break;
+    case DecodeWork::kShowKept:
+        ShowKept(packet, length, task);
+        break;
+    }
+}
+
+void ChannelView::DecodePlayed(const uint8_t* packet, uint32_t length)
 {
     const FeedSettings settings = PictureSettings();
     DecodePool* pool = Pool();
@@ -105,13 +128,128 @@ void ChannelView::DecodeQueued(const uint8_t* packet, uint32_t length)
         return;
     }
     NoteShown(HandedRecordOf(packet), packet);
+    AfterShown(captionChanged, result != kDecodeRejected);
+}
+
+void ChannelView::DecodeKept(const uint8_t* packet, uint32_t length, const DecodeTask& task)
+{
+    // Not shown: a target no record has, the farthest of all from the pictures kept, so that a
+    // group too large for the budget gives up its first pictures, shown last.
+    constexpr int32_t kNoTarget = INT32_MAX;
+    const FeedSettings settings = PictureSettings();
+    bool captionChanged = false;
+    const int32_t target = task.show ? task.record : kNoTarget;
+    const int32_t result =
+        feed.StepDecode(task.keyRecord, task.record, target, packet, length, settings, &captionChanged, task.keep);
+    if (!task.show) {
+        return;   // kept for showing later, as no picture of play is
+    }
+    if (listener != nullptr) {
+        listener->PictureTaken(result);
+    }
+    if (result != kFeedNoFrameBuffer) {
+        NoteShown(task.record, packet);
+        AfterShown(captionChanged, result != kDecodeRejected);
+    }
+}
+
+void ChannelView::ShowKept(const uint8_t* packet, uint32_t length, const DecodeTask& task)
+{
+    const FeedSettings settings = PictureSettings();
+    bool captionChanged = false;
+    bool shown = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(feed.lock);
+        shown = feed.StepShowHeld(task.record, packet, length, settings, &captionChanged);
+        feed.heldPictures.ForgetAfter(task.record);
+        if (shown) {
+            NoteShown(task.record, packet);
+        }
+    }
+    if (!shown) {
+        return;   // not kept (the budget was short): the picture before stays
+    }
+    if (listener != nullptr) {
+        listener->PictureTaken(kDecodeOk);
+    }
+    AfterShown(captionChanged, true);
+}
+
+void ChannelView::AfterShown(bool captionChanged, bool repaint)
+{
     dimmed = false;
     if (captionChanged) {
         ReportPosition();
     }
-    if (result != kDecodeRejected && listener != nullptr) {
+    if (repaint && listener != nullptr) {
         listener->Repaint();
     }
+}
+
+bool ChannelView::QueueKeep(int32_t keyRecord, int32_t record, const uint8_t* packet, uint32_t length, bool keep,
+                            bool show, bool wait)
+{
+    DecodeTask task;
+    task.work = DecodeWork::kKeep;
+    task.keyRecord = keyRecord;
+    task.record = record;
+    task.keep = keep;
+    task.show = show;
+    if (show) {
+        NoteHandedToShow(packet, length);
+    }
+    DecodePool* pool = Pool();
+    if (wait || pool == nullptr) {
+        Queue(packet, length, task);
+        return true;
+    }
+    return pool->TrySubmit(this, packet, length, task, kDecodeQueueDepth - 1);
+}
+
+bool ChannelView::KeepQueueHasRoom()
+{
+    DecodePool* pool = Pool();
+    return pool == nullptr || pool->Queued(this) < kDecodeQueueDepth - 1;
+}
+
+void ChannelView::NoteHandedToShow(const uint8_t* packet, uint32_t length)
+{
+    if (listener != nullptr) {
+        listener->PacketHanded(packet, length);
+    }
+    feed.CapShownPictures();
+}
+
+void ChannelView::QueueShowKept(int32_t record, const uint8_t* packet, uint32_t length)
+{
+    NoteHandedToShow(packet, length);
+    DecodeTask task;
+    task.work = DecodeWork::kShowKept;
+    task.record = record;
+    Queue(packet, length, task);
+}
+
+size_t ChannelView::KeptBytes()
+{
+    std::lock_guard<std::recursive_mutex> guard(feed.lock);
+    return feed.heldPictures.BytesHeld();
+}
+
+int32_t ChannelView::KeepCapacity()
+{
+    size_t pictureBytes = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(feed.lock);
+        pictureBytes = feed.heldPictures.PictureBytes();
+        if (pictureBytes == 0) {
+            // None kept yet: 4:2:0 planes take one and a half bytes a pixel, but decoders pad their
+            // lines and edges, by up to half again for small pictures; three is the safe side.
+            pictureBytes = static_cast<size_t>(feed.frame.width) * feed.frame.height * 3;
+        }
+    }
+    return pictureBytes == 0
+               ? 0
+               : static_cast<int32_t>(std::min<size_t>(feed.heldPictures.Budget() / pictureBytes, INT32_MAX));
 }
 
 void ChannelView::ShowLatest()
@@ -128,7 +266,7 @@ void ChannelView::ShowLatest()
         NoteShown(HandedRecordOf(head), head);
         dimmed = false;
     }
-    // Outside the lock: reporting the position may wait for painting, which takes it.
+    // Outside the lock: whoever hears of the position may read the feed.
     if (captionChanged) {
         ReportPosition();
     }
@@ -188,6 +326,11 @@ bool ChannelView::ShowHeld(int32_t record, const uint8_t* packet, uint32_t lengt
 int32_t ChannelView::DecodeStep(int32_t keyRecord, int32_t record, int32_t targetRecord, const uint8_t* packet,
                                 uint32_t length, bool keep)
 {
+    if (keep && record == keyRecord) {
+        // A step decodes another group: the pictures held are another group's. Forgotten, so that
+        // steps on show what the decoder gives and it stands where play goes on.
+        feed.heldPictures.ForgetAfter(-1);
+    }
     const FeedSettings settings = PictureSettings();
     bool captionChanged = false;
     const int32_t result =

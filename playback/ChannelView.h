@@ -49,10 +49,25 @@ public:
     void Reset();
 
     // Playback is about to pause (playback thread, before it waits for the pool): the last picture
-    // decoded is shown if the cap left it unshown, and so is every picture still queued, until
+    // handed is shown if the cap left it unshown, and so is every picture still queued, until
     // packets are handed again. Safe while a worker decodes the view: the feed's lock orders them.
-    // (A JPEG picture the cap left unshown was never decoded: the one shown before stays.)
     void ShowLatest();
+
+    // Reverse play, on the playback thread. The packet of `record`, a picture of the group whose key
+    // frame is `keyRecord`, is decoded on the pool and its picture kept (with `keep`); shown once
+    // decoded when `show`. With `wait` false it is queued only while a slot stays free for what must
+    // not wait (the pictures due); false when it was not queued.
+    bool QueueKeep(int32_t keyRecord, int32_t record, const uint8_t* packet, uint32_t length, bool keep, bool show,
+                   bool wait);
+    // Whether QueueKeep without waiting would queue a packet now.
+    bool KeepQueueHasRoom();
+    // Shows the kept picture of `record`, with the caption of its packet, once what is queued before
+    // it is decoded; the pictures kept after it, shown already, are forgotten.
+    void QueueShowKept(int32_t record, const uint8_t* packet, uint32_t length);
+    // How many pictures of the size last decoded the view keeps at most; 0 before any.
+    int32_t KeepCapacity();
+    // The memory its kept pictures take now (bytes).
+    size_t KeptBytes();
 
     // StepView, on the playback thread.
     void BeginStep() override;
@@ -79,7 +94,7 @@ public:
 
 protected:
     // DecodeQueue: one video packet, on a worker of the pool.
-    void DecodeQueued(const uint8_t* packet, uint32_t length) override;
+    void DecodeQueued(const uint8_t* packet, uint32_t length, const DecodeTask& task) override;
 
 private:
     struct HandedRecord {
@@ -93,6 +108,14 @@ private:
     int32_t HandedRecordOf(const uint8_t* packet);
     // The caption follows the packet of `record`: what the view shows moves there.
     void NoteShown(int32_t record, const uint8_t* packet);
+    void DecodePlayed(const uint8_t* packet, uint32_t length);
+    void DecodeKept(const uint8_t* packet, uint32_t length, const DecodeTask& task);
+    void ShowKept(const uint8_t* packet, uint32_t length, const DecodeTask& task);
+    // After a picture shown on a worker: the caption's report and the repaint.
+    void AfterShown(bool captionChanged, bool repaint);
+    void Queue(const uint8_t* packet, uint32_t length, const DecodeTask& task);
+    // A packet handed to be shown outside OnChannelPacket (reverse play): the listener hears of it.
+    void NoteHandedToShow(const uint8_t* packet, uint32_t length);
     FeedSettings PictureSettings() const;
     void ReportPosition();
 

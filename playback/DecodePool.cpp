@@ -87,18 +87,45 @@ void DecodePool::Unlist(DecodeQueue* queue)
     queue->next = nullptr;
 }
 
-void DecodePool::Submit(DecodeQueue* queue, const uint8_t* packet, uint32_t length)
+bool DecodePool::DecodesHere(DecodeQueue* queue, uint32_t length) const
 {
-    if (workers.empty() || !queue->QueueReady() || length > kMediaReadCapacity) {
+    return workers.empty() || !queue->QueueReady() || length > kMediaReadCapacity;
+}
+
+void DecodePool::Submit(DecodeQueue* queue, const uint8_t* packet, uint32_t length, const DecodeTask& task)
+{
+    if (DecodesHere(queue, length)) {
         Forget(queue);   // no worker may decode the view meanwhile
-        queue->DecodeQueued(packet, length);
+        queue->DecodeQueued(packet, length, task);
         return;
     }
     std::unique_lock<std::mutex> guard(lock);
     workDone.wait(guard, [queue] { return queue->count < kDecodeQueueDepth; });
+    Fill(queue, packet, length, task, guard);
+}
+
+bool DecodePool::TrySubmit(DecodeQueue* queue, const uint8_t* packet, uint32_t length, const DecodeTask& task,
+                           int32_t most)
+{
+    if (DecodesHere(queue, length)) {
+        Submit(queue, packet, length, task);
+        return true;
+    }
+    std::unique_lock<std::mutex> guard(lock);
+    if (queue->count >= std::min(most, kDecodeQueueDepth)) {
+        return false;
+    }
+    Fill(queue, packet, length, task, guard);
+    return true;
+}
+
+void DecodePool::Fill(DecodeQueue* queue, const uint8_t* packet, uint32_t length, const DecodeTask& task,
+                      std::unique_lock<std::mutex>& guard)
+{
     const int32_t slot = (queue->head + queue->count) % kDecodeQueueDepth;
     memcpy(queue->buffers[slot], packet, length);
     queue->lengths[slot] = length;
+    queue->tasks[slot] = task;
     ++queue->count;
     ++packetsQueued;
     if (!queue->decoding && !queue->listed) {
@@ -123,7 +150,7 @@ void DecodePool::WorkerLoop(size_t worker)
         ++decodesUnderWay;
         const int32_t slot = queue->head;
         guard.unlock();
-        queue->DecodeQueued(queue->buffers[slot], queue->lengths[slot]);
+        queue->DecodeQueued(queue->buffers[slot], queue->lengths[slot], queue->tasks[slot]);
         guard.lock();
         queue->decoding = false;
         running[worker] = nullptr;

@@ -34,7 +34,11 @@ public:
 
     // Copies the packet into the queue, waiting while the queue is full. Without workers, for a queue
     // without buffers, or for a packet longer than a slot, the packet is decoded here and now.
-    void Submit(DecodeQueue* queue, const uint8_t* packet, uint32_t length);
+    void Submit(DecodeQueue* queue, const uint8_t* packet, uint32_t length, const DecodeTask& task = {});
+    // Queues the packet only while fewer than `most` packets of the queue wait (`most` below the
+    // queue's depth leaves room for what must not wait); false when it did not. Without workers
+    // the packet is decoded here and now.
+    bool TrySubmit(DecodeQueue* queue, const uint8_t* packet, uint32_t length, const DecodeTask& task, int32_t most);
     // Drops every packet no worker has begun and waits for those being decoded; how many it dropped.
     int32_t DropQueued();
     // The packets of `queue` waiting behind the one being decoded (0 when none waits): a view that
@@ -54,6 +58,10 @@ private:
     void WorkerLoop(size_t worker);
     void Unlist(DecodeQueue* queue);
     void List(DecodeQueue* queue);
+    bool DecodesHere(DecodeQueue* queue, uint32_t length) const;
+    // Fills the queue's next slot and lists it; called with `guard` held, which it may give back.
+    void Fill(DecodeQueue* queue, const uint8_t* packet, uint32_t length, const DecodeTask& task,
+              std::unique_lock<std::mutex>& guard);
 
     std::mutex lock;
     std::condition_variable workListed;   // a queue has work, or the workers are to end

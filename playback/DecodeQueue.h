@@ -13,6 +13,19 @@ constexpr int32_t kDecodeQueueDepth = 3;
 
 class DecodePool;
 
+// What a worker does with a queued packet. Playing, it is decoded as play decodes it. Playing
+// backwards, a view decodes a group of pictures forwards and keeps them (kKeep, shown only when
+// `show`), then shows them one by one from the last (kShowKept): the packet gives the caption.
+enum class DecodeWork : uint8_t { kPlay, kKeep, kShowKept };
+
+struct DecodeTask {
+    DecodeWork work = DecodeWork::kPlay;
+    int32_t keyRecord = -1;   // the key frame of the packet's group (kKeep)
+    int32_t record = -1;      // the packet's record (kKeep, kShowKept)
+    bool keep = true;         // kKeep: the picture is kept (else only decoded, for those after it)
+    bool show = false;        // kKeep: shown once decoded
+};
+
 class DecodeQueue {
 public:
     DecodeQueue() = default;
@@ -28,14 +41,16 @@ public:
     void FreeQueue();
     bool QueueReady() const { return buffers[0] != nullptr; }
 
-    // Decodes one packet; on a worker of the pool, or on the caller's thread when there is no pool.
-    virtual void DecodeQueued(const uint8_t* packet, uint32_t length) = 0;
+    // Decodes one packet as `task` says; on a worker of the pool, or on the caller's thread when
+    // there is no pool.
+    virtual void DecodeQueued(const uint8_t* packet, uint32_t length, const DecodeTask& task) = 0;
 
 private:
     friend class DecodePool;
 
     uint8_t* buffers[kDecodeQueueDepth] = {};
     uint32_t lengths[kDecodeQueueDepth] = {};
+    DecodeTask tasks[kDecodeQueueDepth];
     // Guarded by the pool's lock.
     int32_t head = 0;       // the oldest packet
     int32_t count = 0;      // packets queued, the one being decoded included

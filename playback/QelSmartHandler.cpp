@@ -54,28 +54,34 @@ int32_t QelSmartHandler::Run(QelSmartControlThread* control)
     budget = PictureBudget{};
     budget.Reset(mediaFileMng.channelCount);
     seekGroups.resize(static_cast<size_t>(std::max(mediaFileMng.channelCount, 0)));
+    // Without its memory, reverse play shows key frames only.
+    reverse.Allocate(mediaFileMng.channelCount);
     {
         std::lock_guard<std::mutex> guard(navigationLock);
         navigationPending = false;
     }
     int32_t result = 0;
     int32_t deliveringMode = kPlayForward;   // the direction the queued pictures were read in
+    bool everyPictureBackwards = false;      // how reverse play handed the pictures queued
 
     if (packetBuffer == nullptr) {
         NotifyEnd();
     } else {
         while (!control->StopRequested()) {
             const int32_t mode = playMode.load(kRelaxed);
-            if (mode != deliveringMode || mode == kPlaySeek) {
-                DropQueuedPictures();   // turned or sought: what is queued is not to be shown
+            const bool everyBackwards = ShowsEveryPictureBackwards(mode, rate.load(kRelaxed));
+            if (mode != deliveringMode || mode == kPlaySeek || everyBackwards != everyPictureBackwards) {
+                // Turned, sought, or reverse play changed how it shows: what is queued is not to be shown.
+                DropQueuedPictures();
                 ResetBudget();
                 deliveringMode = mode;
+                everyPictureBackwards = everyBackwards;
             }
             bool read = true;
             if (mode == kPlayForward) {
                 result = mediaFileMng.ReadNext(packetBuffer);
             } else if (mode == kPlayBackward) {
-                result = mediaFileMng.ReadPrevious(packetBuffer);
+                result = everyBackwards ? ReadPreviousPicture() : mediaFileMng.ReadPrevious(packetBuffer);
             } else if (mode == kPlaySeek) {
                 result = mediaFileMng.ReadAt(seekIndex.load(kRelaxed), packetBuffer);
             } else if (mode == kPlayNavigate) {
@@ -102,6 +108,9 @@ int32_t QelSmartHandler::Run(QelSmartControlThread* control)
                 if (mode == kPlayForward || mode == kPlayBackward) {
                     KeepViewsOnInstant(mode);
                 }
+                if (everyBackwards) {
+                    reverse.HandAhead(mediaFileMng);
+                }
             }
             if (result == kMediaNoMoreData) {
                 control->SuspendThread();
@@ -120,6 +129,9 @@ int32_t QelSmartHandler::Run(QelSmartControlThread* control)
             if (control->PauseAhead()) {
                 ResetBudget();   // paused, no view gives up a picture
                 ShowLatestPictures();
+                if ((mode == kPlayForward || mode == kPlayBackward) && stepMode.load(kRelaxed) == 0) {
+                    SettleOnInstant();
+                }
             }
             control->WaitForRun(decodePool);
             if (control->workerPauses.load(kRelaxed) != pausesBefore || mode == kPlaySeek || mode == kPlayNavigate) {
@@ -136,6 +148,7 @@ int32_t QelSmartHandler::Run(QelSmartControlThread* control)
     DropQueuedPictures();
     mediaFileMng.Close();
     std::vector<GroupRecords>().swap(seekGroups);
+    reverse.Free();
     return 0;
 }
 
@@ -145,6 +158,55 @@ void QelSmartHandler::DropQueuedPictures()
         // Some view was handed a picture it will not show: none is taken to show what it was handed.
         std::fill(std::begin(shownRecords), std::end(shownRecords), -1);
         std::fill(std::begin(shownSequences), std::end(shownSequences), -1);
+    }
+    reverse.Clear();   // the groups planned are no longer being decoded
+}
+
+int32_t QelSmartHandler::ReadPreviousPicture()
+{
+    // Audio, and packets that cannot be read, are passed over as reading backwards passes them.
+    for (int32_t at = mediaFileMng.lastRecord - 1; at >= 0; --at) {
+        const int32_t result = mediaFileMng.ReadAt(at, packetBuffer);
+        if (result != kMediaNotStopped) {
+            return result;
+        }
+    }
+    return kMediaNoMoreData;
+}
+
+bool QelSmartHandler::ShowsEveryPictureBackwards(int32_t mode, int32_t speed) const
+{
+    return mode == kPlayBackward && speed != kFastestRate && speed <= kNormalRate && stepMode.load(kRelaxed) == 0 &&
+           reverse.Ready() && lcid2Callback != nullptr;
+}
+
+bool QelSmartHandler::ShowDueBackwards(int32_t position, int32_t record, int64_t time, uint32_t length)
+{
+    ChannelView* view = ChannelView::Of(lcid2Callback->Lookup(mediaFileMng.channels[position]));
+    if (view == nullptr || TavIsJpeg(packetBuffer)) {
+        return false;   // a JPEG picture is one of its own: handed as a key frame is
+    }
+    shownRecords[position] = record;
+    shownTimes[position] = time;
+    shownSequences[position] = TavGetSequence(packetBuffer);
+    shownAhead[position] = false;
+    viewDimmed[position] = false;
+    handingRecord = record;
+    const int32_t shown = reverse.ShowDue(mediaFileMng, view, position, mediaFileMng.channels[position], record,
+                                          packetBuffer, length);
+    handingRecord = -1;
+    if (shown < 0) {
+        shownTimes[position] = -1;   // its group could not be read: dimmed, as a view without a picture
+    }
+    return true;
+}
+
+void QelSmartHandler::SettleOnInstant()
+{
+    const int32_t record = mediaFileMng.lastRecord;
+    const int64_t instant = shownTime.load(kRelaxed);
+    if (record >= 0 && instant >= 0) {
+        FollowInstant(record, instant);
     }
 }
 
@@ -208,7 +270,7 @@ void QelSmartHandler::Deliver(int32_t mode, int32_t speed, int64_t time)
     const uint8_t kind = mediaFileMng.record.kind;
     bool deliver = false;
     if (IndexKindIsVideo(kind)) {
-        deliver = mode == kPlayForward || TavIsKeyFrame(packetBuffer);
+        deliver = mode == kPlayForward || TavIsKeyFrame(packetBuffer) || ShowsEveryPictureBackwards(mode, speed);
     } else if (IndexKindIsAudio(kind)) {
         deliver = speed == kNormalRate && mode == kPlayForward && stepMode.load(kRelaxed) == 0;
     }
@@ -235,6 +297,10 @@ void QelSmartHandler::Deliver(int32_t mode, int32_t speed, int64_t time)
         if (mode == kPlayForward && stepMode.load(kRelaxed) == 0 && !BudgetAllows(position, lcid2Callback->Lookup(channelNumber))) {
             return;
         }
+        if (ShowsEveryPictureBackwards(mode, speed) &&
+            (ShowDueBackwards(position, record, time, length) || !TavIsKeyFrame(packetBuffer))) {
+            return;   // shown from its group, or a view that shows key frames only
+        }
         HandOver(position, record, time, packetBuffer, length, false);
         return;
     }
@@ -257,6 +323,7 @@ void QelSmartHandler::HandOver(int32_t position, int32_t record, int64_t time, c
     shownSequences[position] = TavGetSequence(packet);
     shownAhead[position] = ahead;
     viewDimmed[position] = false;   // a view draws its next picture plainly
+    reverse.ForgetView(position);   // its decoder leaves any group reverse play decodes
     // A picture handed ahead of the read (playing backwards, seeking) is not the record read.
     handingRecord = record;
     handler.callback(handler.context, kChannelPacketMessage, packet, length);
@@ -272,7 +339,8 @@ void QelSmartHandler::KeepViewsOnInstant(int32_t mode)
         return;
     }
     if (mode == kPlayBackward) {
-        LookBehind(record, instant);
+        // Showing every picture, only a view whose camera paused for a while needs a key frame ahead.
+        LookBehind(record, instant, ShowsEveryPictureBackwards(mode, rate.load(kRelaxed)) ? kSeekDimHundredths : 0);
     }
     // Playing, the dimming is looked at again once the instant has moved a little, not per packet.
     if (instant >= 0 && std::llabs(instant - dimCheckedAt) >= kDimCheckHundredths) {
@@ -280,7 +348,7 @@ void QelSmartHandler::KeepViewsOnInstant(int32_t mode)
     }
 }
 
-void QelSmartHandler::LookBehind(int32_t record, int64_t instant)
+void QelSmartHandler::LookBehind(int32_t record, int64_t instant, int64_t margin)
 {
     if (instant < 0) {
         return;
@@ -288,7 +356,7 @@ void QelSmartHandler::LookBehind(int32_t record, int64_t instant)
     const int32_t count = mediaFileMng.channelCount;
     bool any = false;
     for (int32_t i = 0; i < count; ++i) {
-        lagging[i] = shownTimes[i] > instant;
+        lagging[i] = shownTimes[i] > instant + margin;
         any = any || lagging[i];
     }
     if (!any) {

@@ -13,6 +13,7 @@
 #include "playback/PaceClock.h"
 #include "playback/PictureBudget.h"
 #include "playback/PlayModes.h"
+#include "playback/ReversePlayback.h"
 #include "recording/ChannelHandler.h"
 #include "recording/MediaFileMng.h"
 #include "recording/RecordWalk.h"
@@ -120,6 +121,17 @@ private:
     void HandOver(int32_t position, int32_t record, int64_t time, const uint8_t* packet, uint32_t length,
                   bool ahead);
     void DropQueuedPictures();
+    // Reading backwards, the record of the picture before the last read, of any kind of picture
+    // (a plain backward read stops at key frames only), as ReadPrevious answers.
+    int32_t ReadPreviousPicture();
+    // Playing backwards at `speed` shows every picture (ReversePlayback), not key frames only.
+    bool ShowsEveryPictureBackwards(int32_t mode, int32_t speed) const;
+    // Hands the view at `position` the picture of `record` read backwards, now due, to be shown from
+    // its group decoded forwards; false when the view cannot (key frames are handed as before).
+    bool ShowDueBackwards(int32_t position, int32_t record, int64_t time, uint32_t length);
+    // Paused after playing: every view shows its channel's last picture at or before the instant,
+    // exactly, whatever pictures it gave up on the way.
+    void SettleOnInstant();
     // Whether the view at `position` is handed a video packet while playing on; may drop what waits
     // in its queue (the latest key frame replaces older ones). Keeps the views' marks and counts.
     bool BudgetAllows(int32_t position, const ChannelHandler& handler);
@@ -158,10 +170,10 @@ private:
     // instant, or not its channel's last at or before it, follow exactly; the reading then stands
     // at `record` again, so that steps and play go on from there.
     void FollowInstant(int32_t record, int64_t instant);
-    // Reverse play at record `record` of `instant`: a view whose key frame lies after the instant
-    // shows its channel's key frame at or before it, ahead of the read; the read, coming to that
-    // key frame, does not hand it over again.
-    void LookBehind(int32_t record, int64_t instant);
+    // Reverse play at record `record` of `instant`: a view whose picture lies more than `margin`
+    // (hundredths) after the instant shows its channel's key frame at or before it, ahead of the
+    // read; the read, coming to that key frame, does not hand it over again.
+    void LookBehind(int32_t record, int64_t instant, int64_t margin);
     // Dims the views whose picture lies more than kSeekDimHundredths before `instant` (or that have
     // none) and undims the others; only those that change, unless `all`.
     void ApplyDimming(int64_t instant, bool all);
@@ -198,6 +210,7 @@ private:
     StepView* lastStepView = nullptr;
 
     PictureBudget budget;
+    ReversePlayback reverse;
     FrameTimeCache frameTimeCache;
     QelSmartControlThread* runningControl = nullptr;   // the control thread running the loop
 };

@@ -8,6 +8,7 @@
 
 #include "Tav/TavPacketUtil.h"
 #include "platform/Clock.h"
+#include "recording/MediaFileMng.h"
 #include "video/ComposerLayout.h"
 #include "video/EventText.h"
 #include "video/FrameAdjustments.h"
@@ -21,6 +22,9 @@ constexpr size_t kOverlayTextReserve = kMaxComposerItems * kComposerTextCapacity
 
 // A period of the shown-pictures cap, in the units its phase is counted in.
 constexpr uint64_t kPeriodUnits = 1000;
+
+// A JPEG packet kept whole: as long as the longest the reader gives.
+constexpr size_t kKeptPacketCapacity = std::max<size_t>(kMediaReadCapacity, kKeptHeadCapacity);
 
 static_assert(kKeptHeadCapacity >= static_cast<size_t>(kTavHeaderSize), "a kept head holds the whole header");
 
@@ -63,10 +67,10 @@ int32_t CameraFeed::Create(bool clearPixels)
         return -1;
     }
     // Without it every picture is shown, as with no cap.
-    if (keptHead == nullptr) {
-        keptHead = new (std::nothrow) uint8_t[kKeptHeadCapacity];
+    if (keptPacket == nullptr) {
+        keptPacket = new (std::nothrow) uint8_t[kKeptPacketCapacity];
     }
-    pictureKept = false;
+    kept = Kept::kNothing;
     everShown = false;
     // Without it the view scales the frame as it paints.
     if (shown.pixels == nullptr) {
@@ -91,9 +95,9 @@ void CameraFeed::Destroy()
     FreeFramePixels(&frame);
     FreeFramePixels(&shown);
     FreePictureScaler(&shownScaler);
-    delete[] keptHead;
-    keptHead = nullptr;
-    pictureKept = false;
+    delete[] keptPacket;
+    keptPacket = nullptr;
+    kept = Kept::kNothing;
     shownReady = false;
     drawnBytes = 0;
     hasFrame = 0;
@@ -129,7 +133,7 @@ int32_t CameraFeed::TakeVideo(const uint8_t* packet, uint32_t length, const Feed
     }
     stepDecoderRecord = -1;   // normal play moves the decoder on
     const uint32_t now = ClockNowMs();
-    if (!ShowsNextPicture(settings, moreComing, now)) {
+    if (!ShowsNextPicture(settings, moreComing, now) && KeepsUnshown(packet, length)) {
         return DecodeUnshown(packet, length);
     }
     const uint64_t decodedBefore = StreamPicturesDecoded(decoder);
@@ -138,7 +142,7 @@ int32_t CameraFeed::TakeVideo(const uint8_t* packet, uint32_t length, const Feed
         StreamPicturesDecoded(decoder) == decodedBefore) {
         return kFeedNotShown;   // skipped for not being a key frame
     }
-    pictureKept = false;
+    kept = Kept::kNothing;
     NoteDrawnBytes();
     FinishPicture(packet, result, settings, captionChanged);
     NoteShownAt(settings, now);
@@ -165,36 +169,73 @@ void CameraFeed::ApplyKeyFramesOnly()
 // picture comes at once to take its place.
 bool CameraFeed::ShowsNextPicture(const FeedSettings& settings, bool moreComing, uint32_t now) const
 {
-    if (settings.shownPerSecond == 0 || !everShown || keptHead == nullptr ||
+    if (settings.shownPerSecond == 0 || !everShown || keptPacket == nullptr ||
         showEveryPicture.load(std::memory_order_relaxed)) {
         return true;
     }
-    const uint64_t elapsed = static_cast<uint64_t>(now - lastShownMs) * settings.shownPerSecond;
+    const uint64_t elapsed = UnitsSinceShown(settings, now);
     if (shownPhase + elapsed < kPeriodUnits) {
         return false;   // still the period of the last picture shown
     }
     return !moreComing || elapsed >= kPeriodUnits;
 }
 
+uint64_t CameraFeed::UnitsSinceShown(const FeedSettings& settings, uint32_t now) const
+{
+    return static_cast<uint64_t>(now - lastShownMs) * settings.shownPerSecond;
+}
+
+int32_t CameraFeed::UnshownPictureWaitMs(const FeedSettings& settings)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    if (kept == Kept::kNothing) {
+        return -1;
+    }
+    if (settings.shownPerSecond == 0 || !everShown) {
+        return 0;
+    }
+    const uint64_t passed = shownPhase + UnitsSinceShown(settings, ClockNowMs());
+    if (passed >= kPeriodUnits) {
+        return 0;
+    }
+    return static_cast<int32_t>((kPeriodUnits - passed + settings.shownPerSecond - 1) / settings.shownPerSecond);
+}
+
 void CameraFeed::NoteShownAt(const FeedSettings& settings, uint32_t now)
 {
-    const uint64_t elapsed = static_cast<uint64_t>(now - lastShownMs) * settings.shownPerSecond;
+    const uint64_t elapsed = UnitsSinceShown(settings, now);
     shownPhase = everShown ? static_cast<uint32_t>((shownPhase + elapsed) % kPeriodUnits) : 0;
     lastShownMs = now;
     everShown = true;
 }
 
+// Whether the cap may leave the packet's picture unshown: only when ShowLatest can bring it back.
+// Other packets (no picture, or a JPEG one too long to keep) are taken as if there were no cap.
+bool CameraFeed::KeepsUnshown(const uint8_t* packet, uint32_t length) const
+{
+    if (TavIsMpeg4(packet) || TavIsH264(packet)) {
+        return true;
+    }
+    return TavIsJpeg(packet) && length <= kKeptPacketCapacity;
+}
+
 // A stream picture not shown stays in the decoder's planes, for the pictures of its group that
-// follow and for ShowLatest; a JPEG picture is not decoded at all.
+// follow and for ShowLatest; a JPEG picture is not decoded, its packet is kept instead.
 int32_t CameraFeed::DecodeUnshown(const uint8_t* packet, uint32_t length)
 {
-    if (!TavIsMpeg4(packet) && !TavIsH264(packet)) {
+    if (TavIsJpeg(packet)) {
+        memcpy(keptPacket, packet, length);
+        keptLength = length;
+        kept = Kept::kJpegPacket;
         return kFeedNotShown;
     }
     const uint64_t decodedBefore = StreamPicturesDecoded(decoder);
     if (Decode(packet, length, false) == kDecodeOk && StreamPicturesDecoded(decoder) != decodedBefore) {
         KeepHead(packet, length);
-        pictureKept = true;
+        kept = Kept::kStreamPicture;
+    } else if (kept == Kept::kJpegPacket) {
+        // Decoding it now would release the stream decoder the pictures that follow need.
+        kept = Kept::kNothing;
     }
     return kFeedNotShown;
 }
@@ -206,8 +247,8 @@ void CameraFeed::KeepHead(const uint8_t* packet, uint32_t length)
     const size_t wanted = std::min<size_t>(
         std::max<size_t>(kTavHeaderSize, 4 + static_cast<size_t>(TavGetHeaderLength(packet))), kKeptHeadCapacity);
     const size_t copied = std::min<size_t>(wanted, length);
-    memcpy(keptHead, packet, copied);
-    memset(keptHead + copied, 0, wanted - copied);
+    memcpy(keptPacket, packet, copied);
+    memset(keptPacket + copied, 0, wanted - copied);
 }
 
 const uint8_t* CameraFeed::ShowLatest(const FeedSettings& settings, bool* captionChanged)
@@ -215,18 +256,23 @@ const uint8_t* CameraFeed::ShowLatest(const FeedSettings& settings, bool* captio
     *captionChanged = false;
     std::lock_guard<std::recursive_mutex> guard(lock);
     showEveryPicture.store(true, std::memory_order_relaxed);
-    if (!Ready() || !pictureKept) {
+    if (!Ready() || kept == Kept::kNothing) {
         return nullptr;
     }
-    pictureKept = false;
-    if (ConvertKeptPicture(decoder, &frame) != 0) {
+    const Kept what = kept;
+    kept = Kept::kNothing;
+    int32_t result = kDecodeOk;
+    if (what == Kept::kJpegPacket) {
+        result = Decode(keptPacket, keptLength, true);
+    } else if (ConvertKeptPicture(decoder, &frame) == 0) {
+        frameIsDecoderPicture = true;
+    } else {
         return nullptr;
     }
-    frameIsDecoderPicture = true;
     NoteDrawnBytes();
-    FinishPicture(keptHead, kDecodeOk, settings, captionChanged);
+    FinishPicture(keptPacket, result, settings, captionChanged);
     NoteShownAt(settings, ClockNowMs());
-    return keptHead;
+    return keptPacket;
 }
 
 void CameraFeed::ComposeOverlayText(const uint8_t* packet, const FeedSettings& settings)
@@ -256,7 +302,7 @@ void CameraFeed::Reset()
     drawnBytes = 0;
     shownReady = false;
     frameIsDecoderPicture = false;
-    pictureKept = false;
+    kept = Kept::kNothing;
     everShown = false;
     caption[0] = '\0';
     overlayText.clear();
@@ -304,7 +350,7 @@ bool CameraFeed::StepShowHeld(int32_t record, const uint8_t* packet, uint32_t, c
         return false;
     }
     frameIsDecoderPicture = false;
-    pictureKept = false;
+    kept = Kept::kNothing;
     NoteDrawnBytes();
     // The decoder stands elsewhere: normal play that follows waits for a key frame rather than
     // decode on top of the wrong picture.
@@ -324,7 +370,7 @@ int32_t CameraFeed::StepDecode(int32_t keyRecord, int32_t record, int32_t target
     // Every picture of the group is decoded whatever normal play skips, and a picture play left
     // unshown gives way to the step's.
     decoder->keyFramesOnly = false;
-    pictureKept = false;
+    kept = Kept::kNothing;
     // Pictures on the way to the target stay in the decoder's planes: only the target is converted.
     const uint64_t decodedBefore = StreamPicturesDecoded(decoder);
     const int32_t result = Decode(packet, length, record == targetRecord);
@@ -332,7 +378,7 @@ int32_t CameraFeed::StepDecode(int32_t keyRecord, int32_t record, int32_t target
     stepDecoderRecord = result >= 0 ? record : -1;
     stepDecoderKey = keyRecord;
     if (result >= 0 && keep && StreamPicturesDecoded(decoder) != decodedBefore) {
-        heldPictures.Put(keyRecord, record, targetRecord, DecodedPlanes(decoder),
+        heldPictures.Put(record, targetRecord, DecodedPlanes(decoder),
                          TavIsH264(packet) ? kVideoCodecH264 : kVideoCodecMpeg4);
     }
     if (record == targetRecord) {

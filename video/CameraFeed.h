@@ -7,8 +7,9 @@
 // converted once, where it was decoded, to the size the view draws it at (`shown`), so painting
 // copies pixels instead of scaling them on the user-interface thread. A view on a screen shows at
 // most FeedSettings::shownPerSecond pictures a wall second: the others are decoded (those after
-// them need them) but neither converted nor captioned, so the frame, its caption and its overlay
-// always belong to one picture.
+// them need them; a JPEG picture is not even decoded) but neither converted nor captioned, so the
+// frame, its caption and its overlay always belong to one picture. The last of them is kept so a
+// pause can show it.
 //
 // The frame buffers and the decoder are made by Create and freed by Destroy (or the destructor).
 // `lock` guards the decoder, the frame, the sequence, the overlay text and the caption between
@@ -35,8 +36,10 @@ constexpr int32_t kFeedPacketDropped = 1;    // the sequence check dropped it: n
 constexpr int32_t kFeedNoFrameBuffer = -2;   // the view has no frame buffer: nothing changed
 constexpr int32_t kFeedNotShown = 2;         // decoded, skipped or left undecoded, not shown: nothing changed
 
-// What a feed keeps of a packet whose picture it may show later: the header and the largest
-// option area a header can announce (its length field is 16 bits), never the payload.
+// What a feed keeps of a packet whose picture it may show later: of a stream picture (waiting in
+// the decoder's planes) the header and the largest option area a header can announce (its length
+// field is 16 bits); of a JPEG picture (not decoded) the whole packet, as long as any the reader
+// gives. A longer JPEG packet is shown as it comes rather than be lost.
 constexpr size_t kKeptHeadCapacity = 4 + 0xFFFF;
 
 // What the view's grid says for each packet.
@@ -78,6 +81,11 @@ public:
     const uint8_t* ShowLatest(const FeedSettings& settings, bool* captionChanged);
     // Packets flow again: settings.shownPerSecond holds once more.
     void CapShownPictures() { showEveryPicture.store(false, std::memory_order_relaxed); }
+    bool ShowsEveryPicture() const { return showEveryPicture.load(std::memory_order_relaxed); }
+    // A picture the cap left unshown is shown once its period is over if no newer one came: a
+    // window asks when (ShowLatest then shows it). -1 when none waits, else the milliseconds left
+    // of its period (0: over).
+    int32_t UnshownPictureWaitMs(const FeedSettings& settings);
 
     // Normal play decodes key frames only (the others yield no picture) from the next packet on;
     // when it stops, play waits for the next key frame. Steps always decode every picture.
@@ -128,6 +136,9 @@ private:
     void ApplyKeyFramesOnly();
     bool ShowsNextPicture(const FeedSettings& settings, bool moreComing, uint32_t now) const;
     void NoteShownAt(const FeedSettings& settings, uint32_t now);
+    // Thousandths of a cap period since the last picture shown.
+    uint64_t UnitsSinceShown(const FeedSettings& settings, uint32_t now) const;
+    bool KeepsUnshown(const uint8_t* packet, uint32_t length) const;
     int32_t DecodeUnshown(const uint8_t* packet, uint32_t length);
     void KeepHead(const uint8_t* packet, uint32_t length);
     void ComposeOverlayText(const uint8_t* packet, const FeedSettings& settings);
@@ -146,10 +157,14 @@ private:
     // Where steps left the decoder: the record and its group's key frame; -1 after normal play.
     int32_t stepDecoderRecord = -1;
     int32_t stepDecoderKey = -1;
-    // A picture decoded and not shown waits in the decoder's planes; `keptHead` holds what
-    // FinishPicture reads of its packet (kKeptHeadCapacity bytes, made by Create).
-    bool pictureKept = false;
-    uint8_t* keptHead = nullptr;
+    // The last picture not shown, for ShowLatest: a stream picture waits in the decoder's planes
+    // and `keptPacket` holds what FinishPicture reads of its packet; a JPEG picture's whole packet
+    // (`keptLength` bytes) waits there to be decoded. Create makes the buffer, as long as the
+    // longest packet the reader gives.
+    enum class Kept { kNothing, kStreamPicture, kJpegPacket };
+    Kept kept = Kept::kNothing;
+    uint8_t* keptPacket = nullptr;
+    uint32_t keptLength = 0;
     // When the last picture was shown, and where that instant lies in its period of
     // 1/shownPerSecond s, in thousandths of the period.
     bool everShown = false;

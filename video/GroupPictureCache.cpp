@@ -22,13 +22,6 @@ GroupPictureCache::~GroupPictureCache()
     Release();
 }
 
-void GroupPictureCache::Forget()
-{
-    for (Picture& picture : pictures) {
-        picture.record = -1;
-    }
-}
-
 bool GroupPictureCache::SameLayout(const PlanarPicture& picture) const
 {
     if (picture.width != layout.width || picture.height != layout.height || picture.format != layout.format) {
@@ -42,8 +35,7 @@ bool GroupPictureCache::SameLayout(const PlanarPicture& picture) const
     return true;
 }
 
-bool GroupPictureCache::Put(int32_t key, int32_t record, int32_t targetRecord, const PlanarPicture& picture,
-                            VideoCodecId codec)
+bool GroupPictureCache::Put(int32_t record, int32_t targetRecord, const PlanarPicture& picture, VideoCodecId codec)
 {
     size_t sizes[4] = {};
     const size_t bytes = PlanarPictureBytes(picture, sizes);
@@ -60,10 +52,6 @@ bool GroupPictureCache::Put(int32_t key, int32_t record, int32_t targetRecord, c
             planeBytes[i] = sizes[i];
         }
         pictureBytes = bytes;
-    }
-    if (key != keyRecord) {
-        Forget();
-        keyRecord = key;
     }
     Picture* slot = nullptr;
     for (Picture& held : pictures) {
@@ -138,6 +126,15 @@ bool GroupPictureCache::Holds(int32_t record) const
     return false;
 }
 
+void GroupPictureCache::ForgetAfter(int32_t record)
+{
+    for (Picture& held : pictures) {
+        if (held.record > record) {
+            held.record = -1;
+        }
+    }
+}
+
 void GroupPictureCache::Release()
 {
     for (Picture& held : pictures) {
@@ -146,7 +143,6 @@ void GroupPictureCache::Release()
     std::vector<Picture>().swap(pictures);
     sws_freeContext(scaler);
     scaler = nullptr;
-    keyRecord = -1;
     layout = PlanarPicture{};
     for (size_t& size : planeBytes) {
         size = 0;

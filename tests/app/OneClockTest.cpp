@@ -17,38 +17,33 @@ namespace {
 
 class OneClockTest : public PlayerTest {
 protected:
-    // Writes the recording and plays it; notes each record's time and whether it is a key frame.
+    // Writes the recording and plays it; notes each record's time.
     void Open(const std::vector<MixedChannelSpec>& channels, int32_t lengthMs)
     {
         specs = channels;
         mixed = WriteMixedRecording(dir, "clock", channels, lengthMs);
-        std::vector<uint32_t> pictures(channels.size(), 0);
         for (int32_t r = 0; r < mixed.records; ++r) {
-            const auto c = static_cast<size_t>(mixed.channels[static_cast<size_t>(r)] - 1);
             times.push_back(CaptionWallClock(mixed.captions[static_cast<size_t>(r)].c_str()));
-            keys.push_back(pictures[c]++ % channels[c].keyInterval == 0);
         }
         StartPlaying(mixed.media);
     }
 
-    // The record each view must show at `instant`: its channel's last picture (or key frame) at or
-    // before it; -1 for none.
-    std::vector<int32_t> Expected(int64_t instant, bool keyFrames) const
+    // The record each view must show at `instant`: its channel's last picture at or before it; -1
+    // for none.
+    std::vector<int32_t> Expected(int64_t instant) const
     {
         std::vector<int32_t> shown(specs.size(), -1);
         for (int32_t r = 0; r < mixed.records && times[static_cast<size_t>(r)] <= instant; ++r) {
-            if (!keyFrames || keys[static_cast<size_t>(r)]) {
-                shown[static_cast<size_t>(mixed.channels[static_cast<size_t>(r)] - 1)] = r;
-            }
+            shown[static_cast<size_t>(mixed.channels[static_cast<size_t>(r)] - 1)] = r;
         }
         return shown;
     }
 
     // Every view shows what `Expected` asks at the instant the handler shows.
-    void CheckViews(bool keyFrames, const std::string& how)
+    void CheckViews(const std::string& how)
     {
         const int64_t instant = Handler()->shownTime.load();
-        const std::vector<int32_t> expected = Expected(instant, keyFrames);
+        const std::vector<int32_t> expected = Expected(instant);
         for (size_t view = 0; view < expected.size(); ++view) {
             SCOPED_TRACE(how + ", view " + std::to_string(view) + ", instant " + std::to_string(instant));
             ASSERT_GE(expected[view], 0);
@@ -66,12 +61,11 @@ protected:
     std::vector<MixedChannelSpec> specs;
     MixedRecording mixed;
     std::vector<int64_t> times;
-    std::vector<bool> keys;
 };
 
 // Four cameras at 25 pictures a second, a key frame every 25: each step back leaves every view on
-// its picture at or before the instant; reverse play shows each stream's key frame at or before
-// it, however far the read still is from that key frame; a step forward afterwards is exact again.
+// its picture at or before the instant; reverse play, paused across key frames, leaves every view on
+// its picture at or before the instant too; a step forward afterwards is exact again.
 TEST_F(OneClockTest, StepsAndReversePlayNeverShowAPictureLaterThanTheInstant)
 {
     Open({{.codec = kVideoCodecJpeg, .intervalMs = 40, .keyInterval = 1},
@@ -82,11 +76,11 @@ TEST_F(OneClockTest, StepsAndReversePlayNeverShowAPictureLaterThanTheInstant)
     // The first record of 2.52 s: the seek stands on the instant's last one.
     ASSERT_TRUE(SettlesPaused([&] { SeekTo(63 * 4); }));
     ASSERT_EQ(Handler()->currentIndex.load(), 63 * 4 + 3);
-    CheckViews(false, "seek");
+    CheckViews("seek");
     for (int click = 1; click <= 6; ++click) {
         ASSERT_TRUE(SettlesPaused([&] { QTest::mouseClick(dlg->m_btnStepBack, Qt::LeftButton); }));
         EXPECT_EQ(Handler()->currentIndex.load(), 63 * 4 + 3 - click);
-        CheckViews(false, "step back " + std::to_string(click));
+        CheckViews("step back " + std::to_string(click));
     }
 
     // Reverse play, paused now and then on its way across the key frames of 2 s and 1 s.
@@ -94,10 +88,10 @@ TEST_F(OneClockTest, StepsAndReversePlayNeverShowAPictureLaterThanTheInstant)
         QTest::mouseClick(dlg->m_btnReverse, Qt::LeftButton);
         QTest::qWait(250);
         ASSERT_TRUE(SettlesPaused([&] { QTest::mouseClick(dlg->m_btnPause, Qt::LeftButton); }));
-        CheckViews(true, "reverse, round " + std::to_string(round));
+        CheckViews("reverse, round " + std::to_string(round));
     }
     ASSERT_TRUE(SettlesPaused([&] { QTest::mouseClick(dlg->m_btnStepForward, Qt::LeftButton); }));
-    CheckViews(false, "step forward after reverse");
+    CheckViews("step forward after reverse");
 }
 
 // A camera whose pictures stop is dimmed once its last one lies more than 2 s before the instant
@@ -138,8 +132,8 @@ TEST_F(OneClockTest, ExactStepsWithoutASelectedViewStepTheWholeGrid)
     }
     auto check = [&](size_t at, const std::string& how) {
         ASSERT_EQ(Handler()->shownTime.load(), instants[at]) << how;
-        CheckViews(false, how);
-        const std::vector<int32_t> expected = Expected(instants[at], false);
+        CheckViews(how);
+        const std::vector<int32_t> expected = Expected(instants[at]);
         int32_t instantRecord = 0;
         while (instantRecord + 1 < mixed.records && times[static_cast<size_t>(instantRecord + 1)] <= instants[at]) {
             ++instantRecord;

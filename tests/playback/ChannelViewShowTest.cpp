@@ -30,8 +30,23 @@ constexpr uint32_t kWidth = 64;
 constexpr uint32_t kHeight = 48;
 constexpr uint32_t kScreenRate = 60;
 
-// `count` pictures a hundredth of a second apart, each with an event whose text names it.
-std::vector<std::vector<uint8_t>> DatedPackets(VideoCodecId codec, uint32_t count, uint32_t keyInterval)
+// Comment segments of the largest size right after a JPEG stream's start: a longer packet that
+// decodes to the same picture.
+std::vector<uint8_t> PaddedJpeg(const std::vector<uint8_t>& jpeg, uint32_t comments)
+{
+    std::vector<uint8_t> padded(jpeg.begin(), jpeg.begin() + 2);
+    for (uint32_t i = 0; i < comments; ++i) {
+        padded.insert(padded.end(), {0xFF, 0xFE, 0xFF, 0xFF});
+        padded.insert(padded.end(), 0xFFFF - 2, static_cast<uint8_t>('k'));
+    }
+    padded.insert(padded.end(), jpeg.begin() + 2, jpeg.end());
+    return padded;
+}
+
+// `count` pictures a hundredth of a second apart, each with an event whose text names it. JPEG
+// pictures get `jpegComments` comment segments of 64 KB.
+std::vector<std::vector<uint8_t>> DatedPackets(VideoCodecId codec, uint32_t count, uint32_t keyInterval,
+                                               uint32_t jpegComments = 0)
 {
     const auto coded = codec == kVideoCodecJpeg ? std::vector<std::vector<uint8_t>>{}
                                                 : StreamPacketsOf(codec, kWidth, kHeight, count, keyInterval);
@@ -41,7 +56,7 @@ std::vector<std::vector<uint8_t>> DatedPackets(VideoCodecId codec, uint32_t coun
         if (codec == kVideoCodecJpeg) {
             std::vector<uint8_t> jpeg;
             EncodeJpeg(PatternPicture(kWidth, kHeight, i).data(), kWidth, kHeight, 80, false, &jpeg);
-            spec = MakeJpegPacketSpec(spec, jpeg);
+            spec = MakeJpegPacketSpec(spec, PaddedJpeg(jpeg, jpegComments));
         } else {
             spec.type = coded[i][0];
             spec.sequence = coded[i][1];
@@ -136,13 +151,9 @@ std::vector<Shown> FullDecode(const std::vector<std::vector<uint8_t>>& packets)
 
 TEST(ChannelViewShowTest, TheCapThinsWhatIsShownToOnePacketsPictureAPeriodAndPausingShowsTheLast)
 {
-    struct Case {
-        VideoCodecId codec;
-        bool lastShownOnPause;   // a JPEG picture left unshown was never decoded
-    };
-    for (const Case& c : {Case{kVideoCodecH264, true}, Case{kVideoCodecMpeg4, true}, Case{kVideoCodecJpeg, false}}) {
-        SCOPED_TRACE(c.codec);
-        const auto packets = DatedPackets(c.codec, 100, 25);
+    for (const VideoCodecId codec : {kVideoCodecH264, kVideoCodecMpeg4, kVideoCodecJpeg}) {
+        SCOPED_TRACE(codec);
+        const auto packets = DatedPackets(codec, 100, 25);
         const auto full = FullDecode(packets);
         DrivenClock clock;
         ScreenView view(kScreenRate);
@@ -166,8 +177,41 @@ TEST(ChannelViewShowTest, TheCapThinsWhatIsShownToOnePacketsPictureAPeriodAndPau
 
         view.channel.ShowLatest();
         EXPECT_TRUE(agree);
-        EXPECT_EQ(view.channel.ShownRecord(), c.lastShownOnPause ? 99 : before);
-        EXPECT_EQ(view.repaints.load(), periods + (c.lastShownOnPause ? 1 : 0));
+        EXPECT_EQ(view.channel.ShownRecord(), 99);
+        EXPECT_EQ(view.repaints.load(), periods + 1);
+    }
+}
+
+// A JPEG picture left unshown is kept undecoded, a stream picture in the decoder: either way a
+// pause shows the last picture handed, as a view without a cap shows it. A JPEG packet too long to
+// keep is shown as it comes instead.
+TEST(ChannelViewShowTest, PausingALowCapShowsTheLastPictureHandedAsAViewWithoutACapDoes)
+{
+    struct Case {
+        VideoCodecId codec;
+        uint32_t jpegComments;
+        int32_t shownBeforePause;
+    };
+    constexpr int32_t kLast = 7;
+    for (const Case& c : {Case{kVideoCodecH264, 0, 0}, Case{kVideoCodecJpeg, 0, 0}, Case{kVideoCodecJpeg, 8, kLast}}) {
+        SCOPED_TRACE(testing::Message() << c.codec << " with " << c.jpegComments << " comments");
+        const auto packets = DatedPackets(c.codec, kLast + 1, 25, c.jpegComments);
+        const auto full = FullDecode(packets);
+        DrivenClock clock;
+        ScreenView view(2);   // all of them come within the first half second
+        for (size_t i = 0; i < packets.size(); ++i) {
+            view.Hand(packets[i], static_cast<int32_t>(i));
+            clock.Advance(5);
+        }
+        EXPECT_EQ(view.channel.ShownRecord(), c.shownBeforePause);
+
+        view.channel.ShowLatest();
+        EXPECT_EQ(view.channel.ShownRecord(), kLast);
+        EXPECT_TRUE(view.Showing() == full[kLast]);
+        // Nothing waits any more: a second pause repaints nothing.
+        const int32_t repaints = view.repaints.load();
+        view.channel.ShowLatest();
+        EXPECT_EQ(view.repaints.load(), repaints);
     }
 }
 

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 // Records the first byte of every packet it decodes, and can hold a decode until it is let go.
 class RecordingQueue : public DecodeQueue {
 public:
-    void DecodeQueued(const uint8_t* packet, uint32_t) override
+    void DecodeQueued(const uint8_t* packet, uint32_t, const DecodeTask&) override
     {
         std::unique_lock<std::mutex> guard(mutex);
         ++started;

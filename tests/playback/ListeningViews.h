@@ -32,13 +32,8 @@ public:
     ChannelView channel;
 };
 
-// Plays the recording from its start at `rate` until the playback thread pauses (the end), on
-// `workers` decoding workers (0: on the playback thread); `prepare` sees each view before, and
-// `finished` the handler after. The views, with what they noted.
-template <typename View>
-std::vector<std::unique_ptr<View>> PlayThrough(const std::string& media, const std::string& index, int32_t workers,
-                                               int32_t rate, const std::function<void(View&)>& prepare = nullptr,
-                                               const std::function<void(QelSmartHandler&)>& finished = nullptr)
+// A playback engine decoding on `workers` workers (0: on the playback thread).
+inline PlaybackEngine* CreateEngineOn(int32_t workers)
 {
     PlaybackEngine* engine = CreatePlaybackEngine();
     if (workers > 0) {
@@ -49,6 +44,18 @@ std::vector<std::unique_ptr<View>> PlayThrough(const std::string& media, const s
         engine->smartHandler->decodePool = nullptr;
         engine->viewLinks->pool = nullptr;
     }
+    return engine;
+}
+
+// Plays the recording from its start at `rate` until the playback thread pauses (the end), on
+// `workers` decoding workers (0: on the playback thread); `prepare` sees each view before, and
+// `finished` the handler after. The views, with what they noted.
+template <typename View>
+std::vector<std::unique_ptr<View>> PlayThrough(const std::string& media, const std::string& index, int32_t workers,
+                                               int32_t rate, const std::function<void(View&)>& prepare = nullptr,
+                                               const std::function<void(QelSmartHandler&)>& finished = nullptr)
+{
+    PlaybackEngine* engine = CreateEngineOn(workers);
     ChannelViewsOwner<View> owner(engine->lcid2Callback);
     ConnectPlaybackEngine(engine, &owner, nullptr, nullptr);
     QelSmartHandler& handler = *engine->smartHandler;

@@ -78,13 +78,7 @@ void WriteNineChannels(const std::string& media, const std::string& index)
             spec.second = static_cast<uint8_t>(frame / 10);
             spec.hundredths = static_cast<uint8_t>(frame % 10 * 10);
             const std::vector<uint8_t>& coded = streams[channel - 1][static_cast<size_t>(frame)];
-            if (channel % 3 == 1) {
-                spec = MakeJpegPacketSpec(spec, coded);
-            } else {
-                spec.type = coded[0];
-                spec.sequence = coded[1];
-                spec.payload = PayloadOf(coded);
-            }
+            spec = CodedPacketSpec(spec, channel % 3 == 1 ? kVideoCodecJpeg : kVideoCodecH264, coded);
             ASSERT_GE(writer.WritePacket(spec, 0x00), 0);
         }
     }

@@ -1,6 +1,8 @@
 #include "tests/ui/ViewTestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <cstdlib>
 
 #include "playback/DecodePool.h"
@@ -37,6 +39,16 @@ void TestDialog::Deliver(CCamera* view, const std::vector<uint8_t>& packet)
     CameraWindowOwner* owner = view->grid != nullptr ? view->grid->dialog : nullptr;
     if (DecodePool* pool = owner != nullptr ? DecodePoolOf(owner->Session() != nullptr ? owner->Session()->Engine() : nullptr) : nullptr) {
         pool->WaitIdle();
+    }
+    // A picture that came within a screen picture of the last one shown waits for the window to
+    // show it once that is over; delivered from elsewhere, the caller's thread cannot wait for it.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        return;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (view->feed.UnshownPictureWaitMs(view->PictureSettings()) >= 0 && waited.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 }
 

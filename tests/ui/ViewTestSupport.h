@@ -23,7 +23,9 @@ public:
     PlayerSession* Session() const override { return session; }
     std::string MediaPath() const override { return mediaPath; }
 
-    // Feeds a packet to a view as the playback loop would, from the calling thread.
+    // Feeds a packet to a view as the playback loop would, from the calling thread. On the
+    // user-interface thread it returns once the picture is shown, also when the screen's cap
+    // holds it back for the rest of a screen picture.
     static void Deliver(CCamera* view, const std::vector<uint8_t>& packet);
 
     CCameraWindow grid;

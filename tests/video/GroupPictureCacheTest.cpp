@@ -76,7 +76,7 @@ TEST(GroupPictureCacheTest, KeepsThePicturesNearestTheTargetWithinItsBudget)
     GroupPictureCache cache(4 * bytes);
     // Decoding from key frame 0 to target 9: the four before the target stay.
     for (int32_t record = 0; record <= 9; ++record) {
-        cache.Put(0, record, 9, TestPicture(static_cast<uint8_t>(record)).picture, kVideoCodecH264);
+        cache.Put(record, 9, TestPicture(static_cast<uint8_t>(record)).picture, kVideoCodecH264);
         EXPECT_LE(cache.BytesHeld(), cache.Budget());
     }
     EXPECT_EQ(cache.PicturesHeld(), 4);
@@ -87,7 +87,7 @@ TEST(GroupPictureCacheTest, KeepsThePicturesNearestTheTargetWithinItsBudget)
 
     // Decoding again from the key frame towards 5: the window moves to the pictures around it.
     for (int32_t record = 0; record <= 5; ++record) {
-        cache.Put(0, record, 5, TestPicture(static_cast<uint8_t>(record)).picture, kVideoCodecH264);
+        cache.Put(record, 5, TestPicture(static_cast<uint8_t>(record)).picture, kVideoCodecH264);
     }
     EXPECT_EQ(cache.PicturesHeld(), 4);
     for (const int32_t record : {4, 5, 6, 7}) {
@@ -96,24 +96,32 @@ TEST(GroupPictureCacheTest, KeepsThePicturesNearestTheTargetWithinItsBudget)
     EXPECT_LE(cache.BytesHeld(), cache.Budget());
 }
 
-TEST(GroupPictureCacheTest, AnotherGroupOrLayoutStartsAfreshAndReleaseFreesAll)
+TEST(GroupPictureCacheTest, GroupsSitSideBySideWhileAnotherLayoutStartsAfresh)
 {
     const size_t bytes = TestPicture(0).Bytes();
     GroupPictureCache cache(8 * bytes);
-    cache.Put(0, 1, 1, TestPicture(1).picture, kVideoCodecH264);
-    cache.Put(12, 13, 13, TestPicture(13).picture, kVideoCodecH264);
-    EXPECT_FALSE(cache.Holds(1));
+    // Two groups at once (reverse play shows one while it decodes the one before).
+    cache.Put(13, 13, TestPicture(13).picture, kVideoCodecH264);
+    cache.Put(1, 1, TestPicture(1).picture, kVideoCodecH264);
+    cache.Put(2, 2, TestPicture(2).picture, kVideoCodecH264);
     EXPECT_TRUE(HoldsPictureOf(cache, 13, 13));
-    EXPECT_EQ(cache.KeyRecord(), 12);
-
-    cache.Put(12, 14, 14, TestPicture(14, kWidth * 2, kHeight).picture, kVideoCodecH264);
+    EXPECT_TRUE(HoldsPictureOf(cache, 1, 1));
+    // Shown backwards down to 2: the later ones go, their memory stays for the next.
+    cache.ForgetAfter(2);
     EXPECT_FALSE(cache.Holds(13));
+    EXPECT_TRUE(HoldsPictureOf(cache, 2, 2));
+    EXPECT_EQ(cache.BytesHeld(), 3 * bytes);
+    cache.Put(0, 0, TestPicture(0).picture, kVideoCodecH264);
+    EXPECT_EQ(cache.BytesHeld(), 3 * bytes);
+
+    cache.Put(14, 14, TestPicture(14, kWidth * 2, kHeight).picture, kVideoCodecH264);
+    EXPECT_FALSE(cache.Holds(2));
     EXPECT_TRUE(cache.Holds(14));
     EXPECT_EQ(cache.BytesHeld(), 2 * bytes);
 
     // A picture larger than the whole budget is never kept, nor one without planes.
-    EXPECT_FALSE(cache.Put(12, 15, 15, TestPicture(15, kWidth * 4, kHeight * 4).picture, kVideoCodecH264));
-    EXPECT_FALSE(cache.Put(12, 16, 16, PlanarPicture{}, kVideoCodecH264));
+    EXPECT_FALSE(cache.Put(15, 15, TestPicture(15, kWidth * 4, kHeight * 4).picture, kVideoCodecH264));
+    EXPECT_FALSE(cache.Put(16, 16, PlanarPicture{}, kVideoCodecH264));
 
     cache.Release();
     EXPECT_EQ(cache.BytesHeld(), 0u);

@@ -55,6 +55,17 @@ std::vector<uint8_t> PayloadOf(const std::vector<uint8_t>& packet)
     return std::vector<uint8_t>(payload, payload + TavGetPayloadLength(packet.data()));
 }
 
+PacketSpec CodedPacketSpec(PacketSpec spec, VideoCodecId codec, const std::vector<uint8_t>& coded)
+{
+    if (codec == kVideoCodecJpeg) {
+        return MakeJpegPacketSpec(spec, coded);
+    }
+    spec.type = coded[0];
+    spec.sequence = coded[1];
+    spec.payload = PayloadOf(coded);
+    return spec;
+}
+
 double FramePsnr(const DecodedFrame& frame, const std::vector<uint8_t>& topDown)
 {
     const size_t rowBytes = static_cast<size_t>(frame.width) * 3;

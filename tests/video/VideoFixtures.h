@@ -22,6 +22,8 @@ std::vector<std::vector<uint8_t>> StreamPacketsOf(VideoCodecId codec, uint32_t w
                                                   uint32_t keyInterval);
 // The payload of a packet built by the functions above.
 std::vector<uint8_t> PayloadOf(const std::vector<uint8_t>& packet);
+// `spec` (time, unit, channel) carrying `coded`: a JPEG picture, or a packet of StreamPacketsOf.
+PacketSpec CodedPacketSpec(PacketSpec spec, VideoCodecId codec, const std::vector<uint8_t>& coded);
 
 // Peak signal-to-noise ratio in dB between the frame (in its own row order) and a top-down
 // picture of the same size.

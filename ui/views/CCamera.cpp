@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -90,11 +91,19 @@ CCamera::CCamera(QWidget* parent)
     // Repaints asked for by the playback thread arrive as private messages to the view's own
     // thread; the message layer's lock orders what that thread wrote before asking.
     repaintWindow = new MessageWindow(
-        [this](uint32_t, uintptr_t, intptr_t) -> intptr_t {
-            repaintPace.Request();
+        [this](uint32_t code, uintptr_t, intptr_t) -> intptr_t {
+            if (code == WM_VIEW_UNSHOWN) {
+                // Cleared before the look: a picture left unshown meanwhile posts again.
+                unshownPending = false;
+                ShowUnshownPicture();
+            } else {
+                repaintPace.Request();
+            }
             return 0;
         },
         this);
+    unshownTimer.setSingleShot(true);
+    connect(&unshownTimer, &QTimer::timeout, this, [this] { ShowUnshownPicture(); });
     hide();
 }
 
@@ -151,10 +160,8 @@ FeedSettings CCamera::CurrentFeedSettings() const
     settings.areaWidth = static_cast<uint32_t>(std::max(0, areaWidth.load()));
     settings.areaHeight = static_cast<uint32_t>(std::max(0, areaHeight.load()));
     settings.overlaySourceMask = overlaySourceMask;
-    // Every picture decoded is converted for now: the feed's cap on conversions would leave a JPEG
-    // view's last picture unshown at a pause, which it cannot bring back. Repaints alone follow the
-    // screen's rate (repaintPace).
-    settings.shownPerSecond = 0;
+    // No more pictures converted than the screen shows; 0 (every picture) until the view has one.
+    settings.shownPerSecond = screenRate.load(std::memory_order_relaxed);
     return settings;
 }
 
@@ -192,6 +199,43 @@ void CCamera::RequestRepaint()
     // Widgets are touched only on their own thread; the message is dropped if the view is gone.
     if (!PostWindowMessage(repaintWindow->Handle(), WM_VIEW_REPAINT, 0, 0)) {
         repaintPending = false;
+    }
+}
+
+void CCamera::PictureTaken(int32_t result)
+{
+    if (result != kFeedNotShown || unshownPending.exchange(true)) {
+        return;
+    }
+    if (!PostWindowMessage(repaintWindow->Handle(), WM_VIEW_UNSHOWN, 0, 0)) {
+        unshownPending = false;
+    }
+}
+
+void CCamera::ShowUnshownPicture()
+{
+    if (unshownTimer.isActive()) {
+        return;   // already waiting for the period of the picture last shown
+    }
+    // A step holds the lock while it decodes: looked at again a screen picture later.
+    std::unique_lock<std::recursive_mutex> guard(feed.lock, std::try_to_lock);
+    if (!guard.owns_lock()) {
+        unshownTimer.start(ScreenPictureMs(this));
+        return;
+    }
+    const int32_t waitMs = feed.UnshownPictureWaitMs(CurrentFeedSettings());
+    if (waitMs > 0) {
+        unshownTimer.start(waitMs);
+        return;
+    }
+    if (waitMs < 0) {
+        return;   // a newer picture was shown, or a pause showed it
+    }
+    // Shown as a pause shows it, the cap staying as it was: under the lock no pause comes between.
+    const bool capped = !feed.ShowsEveryPicture();
+    channel.ShowLatest();
+    if (capped) {
+        feed.CapShownPictures();
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <QFont>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
@@ -34,8 +35,10 @@ constexpr int32_t kTitleBarHeight = 20;
 constexpr uint32_t kTitleBarSelectedColour = 0xCF5469;   // 0x00BBGGRR
 constexpr uint32_t kTitleBarColour = 0xFFAB8E;
 constexpr uint32_t kAudioBacklogSleepMs = 20;
-// The view's own message: repaint now (sent from the playback thread).
+// The view's own messages: repaint now (sent from the playback thread); a picture was left
+// unshown (sent from the thread that decodes).
 constexpr uint32_t WM_VIEW_REPAINT = WM_USER + 20;
+constexpr uint32_t WM_VIEW_UNSHOWN = WM_USER + 21;
 
 // How the event text is drawn over the picture.
 struct OverlayStyle {
@@ -77,6 +80,7 @@ public:
     // ChannelListener: what the channel view asks of its window.
     FeedSettings PictureSettings() override { return CurrentFeedSettings(); }
     void Repaint() override { RequestRepaint(); }
+    void PictureTaken(int32_t result) override;
     void PlayAudio(const uint8_t* packet, uint32_t length, const Event* playbackStop) override;
     void ReportPosition(int32_t record) override;
 
@@ -141,11 +145,16 @@ private:
     void DrawTitleBar(QPainter& painter);
     void ZoomChanged();
     void DrawOverlayText(QPainter& painter);
+    // The picture the screen's cap left unshown, once its period is over and no newer one came:
+    // else it would stay unshown while playback waits (a gap, a slow pace) with no pause to show it.
+    void ShowUnshownPicture();
 
     bool hasWindow = false;
     std::atomic<bool> repaintPending{false};
     MessageWindow* repaintWindow = nullptr;   // a child of the view
     PacedCall repaintPace;
+    std::atomic<bool> unshownPending{false};
+    QTimer unshownTimer;
     ViewZoom zoom;
     // A left press: where, and whether it has moved far enough to be a drag (which pans) rather
     // than a click (which selects the view).

@@ -315,8 +315,8 @@ TEST_F(CameraViewTest, PacketsFromThePlaybackThreadWhilePainting)
 }
 
 // The playback thread never waits on the window: while the user-interface thread is held up, every
-// packet is delivered, and once it runs again the slider gets one report, the latest position, and
-// the view one repaint.
+// packet is delivered and playback pauses, and once it runs again the slider gets one report, the
+// position of the last picture, and the view one repaint.
 TEST_F(CameraViewTest, ABlockedWindowNeitherStopsDeliveryNorQueuesReports)
 {
     CCamera* view = SingleView(320, 240);
@@ -331,6 +331,8 @@ TEST_F(CameraViewTest, ABlockedWindowNeitherStopsDeliveryNorQueuesReports)
             dialog.engine->smartHandler->currentIndex = static_cast<int32_t>(100 + i);
             TestDialog::Deliver(view, packets[i]);
         }
+        // The pause shows what the screen's cap held back.
+        view->channel.ShowLatest();
     });
     feeder.join();   // this thread handles no event meanwhile
     EXPECT_TRUE(dialog.positions.empty());
