@@ -76,6 +76,9 @@ int32_t QelSmartHandler::Run(QelSmartControlThread* control)
                 ResetBudget();
                 deliveringMode = mode;
                 everyPictureBackwards = everyBackwards;
+                if (everyBackwards) {
+                    BeginEveryPictureBackwards();
+                }
             }
             bool read = true;
             if (mode == kPlayForward) {
@@ -199,6 +202,16 @@ bool QelSmartHandler::ShowDueBackwards(int32_t position, int32_t record, int64_t
         shownTimes[position] = -1;   // its group could not be read: dimmed, as a view without a picture
     }
     return true;
+}
+
+void QelSmartHandler::BeginEveryPictureBackwards()
+{
+    ChannelView* views[kMaxChannels] = {};
+    for (int32_t i = 0; i < mediaFileMng.channelCount; ++i) {
+        views[i] = ChannelView::Of(lcid2Callback->Lookup(mediaFileMng.channels[i]));
+    }
+    // A group that cannot be read is planned again when its picture is due.
+    reverse.Begin(mediaFileMng, views, mediaFileMng.channels, shownRecords, mediaFileMng.channelCount);
 }
 
 void QelSmartHandler::SettleOnInstant()

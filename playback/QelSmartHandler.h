@@ -129,6 +129,9 @@ private:
     // Hands the view at `position` the picture of `record` read backwards, now due, to be shown from
     // its group decoded forwards; false when the view cannot (key frames are handed as before).
     bool ShowDueBackwards(int32_t position, int32_t record, int64_t time, uint32_t length);
+    // Reverse play begins showing every picture: every view decodes the group of the picture it
+    // shows, all at once on the pool, before the first read.
+    void BeginEveryPictureBackwards();
     // Paused after playing: every view shows its channel's last picture at or before the instant,
     // exactly, whatever pictures it gave up on the way.
     void SettleOnInstant();

@@ -107,7 +107,7 @@ int32_t ReversePlayback::ShowDue(MediaFileMng& manager, ChannelView* view, int32
         if (planned != 0) {
             return planned == kMediaNoMoreData ? 0 : planned;   // no key frame within reach: it stays
         }
-        return PlanAhead(manager, plan, plan.shown->group.count - 1);
+        at = plan.shown->group.count - 1;
     }
     Part& part = *plan.shown;
     if (at >= part.next) {
@@ -167,7 +167,40 @@ int32_t ReversePlayback::PlanFrom(MediaFileMng& manager, Plan& plan, int32_t rec
     part.keepFrom = std::max(0, part.group.count - plan.capacity);
     part.next = 0;
     part.planned = true;
-    return Hand(manager, plan, part, part.group.count - 1, part.group.count - 1, true);
+    return 0;
+}
+
+int32_t ReversePlayback::Begin(MediaFileMng& manager, ChannelView* const* views, const int32_t* channels,
+                               const int32_t* records, int32_t count)
+{
+    int32_t longest = 0;
+    for (int32_t i = 0; i < count && static_cast<size_t>(i) < plans.size(); ++i) {
+        Plan& plan = plans[static_cast<size_t>(i)];
+        ForgetView(i);
+        plan.view = views[i];
+        plan.channel = channels[i];
+        if (plan.view == nullptr || records[i] < 0) {
+            continue;
+        }
+        const int32_t planned = PlanFrom(manager, plan, records[i]);
+        if (planned != 0 && planned != kMediaNoMoreData) {
+            return planned;
+        }
+        longest = std::max(longest, plan.shown->planned ? plan.shown->group.count : 0);
+    }
+    // The picture each view shows is decoded again, to be kept, not shown again.
+    for (int32_t at = 0; at < longest; ++at) {
+        for (Plan& plan : plans) {
+            Part& part = *plan.shown;
+            if (plan.view != nullptr && part.planned && at < part.group.count) {
+                const int32_t handed = Hand(manager, plan, part, at, -1, true);
+                if (handed != 0) {
+                    return handed;
+                }
+            }
+        }
+    }
+    return 0;
 }
 
 int32_t ReversePlayback::PlanAhead(MediaFileMng& manager, Plan& plan, int32_t dueIndex)

@@ -38,6 +38,11 @@ public:
     // first when no plan holds it (then the reading waits for the queue). 0, or a read's error.
     int32_t ShowDue(MediaFileMng& manager, ChannelView* view, int32_t position, int32_t channel, int32_t record,
                     const uint8_t* packetRead, uint32_t length);
+    // Reverse play begins: each view whose picture is `records[i]` (-1: none) decodes the group up to
+    // it, one picture of every view in turn so that the workers decode every view at once. Views
+    // without a window's channel view (`views[i]` null) are left out. 0, or a read's error.
+    int32_t Begin(MediaFileMng& manager, ChannelView* const* views, const int32_t* channels, const int32_t* records,
+                  int32_t count);
     // Between reads: hands every view a few pictures of the group it shows next, as its queue has
     // room. A group that cannot be read is given up: the view plans again when its picture is due.
     void HandAhead(MediaFileMng& manager);
@@ -68,7 +73,7 @@ private:
     // Hands the view the part's pictures up to index `last` (the one at `show` shown once decoded),
     // waiting for the queue; or, not `wait`, a few while the queue has room.
     int32_t Hand(MediaFileMng& manager, Plan& plan, Part& part, int32_t last, int32_t show, bool wait);
-    // A new plan for the view whose picture `record` is due: its group up to it.
+    // A new plan for the view whose picture `record` is due: its group up to it, none handed yet.
     int32_t PlanFrom(MediaFileMng& manager, Plan& plan, int32_t record);
     // The part before the one shown, within what the view can keep besides it; none when full.
     int32_t PlanAhead(MediaFileMng& manager, Plan& plan, int32_t dueIndex);
