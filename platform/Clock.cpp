@@ -30,6 +30,15 @@ void ClockSleepMs(uint32_t milliseconds)
     }
 }
 
+int64_t WideClock::NowMs()
+{
+    const uint32_t tick = ClockNowMs();
+    ms = started ? ms + static_cast<uint32_t>(tick - lastTick) : tick;
+    started = true;
+    lastTick = tick;
+    return ms;
+}
+
 void ClockSetSource(ClockSource* source)
 {
     installedSource.store(source, std::memory_order_release);

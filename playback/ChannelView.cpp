@@ -61,18 +61,19 @@ void ChannelView::NoteHanded(const uint8_t* packet)
 {
     const int32_t record = links && links->handingRecord != nullptr ? *links->handingRecord : -1;
     std::lock_guard<std::mutex> guard(handedLock);
-    handed[handedNext] = HandedRecord{TavGetSequence(packet), record};
+    handed[handedNext] = HandedRecord{TavGetSequence(packet), PacketWallClock(packet), record};
     handedNext = (handedNext + 1) % kHandedRecords;
 }
 
 int32_t ChannelView::HandedRecordOf(const uint8_t* packet)
 {
     const int32_t sequence = TavGetSequence(packet);
+    const int64_t time = PacketWallClock(packet);
     std::lock_guard<std::mutex> guard(handedLock);
     // The newest first: a sequence met again (a turn, a seek) is the packet handed last.
     for (int32_t i = 1; i <= kHandedRecords; ++i) {
         const HandedRecord& each = handed[(handedNext - i + kHandedRecords) % kHandedRecords];
-        if (each.sequence == sequence) {
+        if (each.sequence == sequence && each.time == time) {
             return each.record;
         }
     }

@@ -97,8 +97,11 @@ protected:
     void DecodeQueued(const uint8_t* packet, uint32_t length, const DecodeTask& task) override;
 
 private:
+    // A packet is known by its sequence number and time together: key frames all carry sequence 0,
+    // and at high speeds several may wait in the queue.
     struct HandedRecord {
         int32_t sequence = -1;
+        int64_t time = -1;
         int32_t record = -1;
     };
 

@@ -231,7 +231,7 @@ bool QelSmartHandler::BudgetAllows(int32_t position, const ChannelHandler& handl
     }
     const PictureHanding handing =
         budget.Decide(position, TavIsKeyFrame(packetBuffer), decodePool->Queued(view), kDecodeQueueDepth,
-                      rate.load(kRelaxed) != kFastestRate, priorityView.load(kRelaxed), ClockNowMs());
+                      rate.load(kRelaxed) != kFastestRate, priorityView.load(kRelaxed), budgetClock.NowMs());
     if (handing == PictureHanding::kReplaceQueued) {
         decodePool->DropWaiting(view);
     }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "playback/FrameTime.h"
 #include "playback/PaceClock.h"
 #include "playback/PictureBudget.h"
@@ -213,6 +214,7 @@ private:
     StepView* lastStepView = nullptr;
 
     PictureBudget budget;
+    WideClock budgetClock;   // the budget's intervals, across the tick's wrap
     ReversePlayback reverse;
     FrameTimeCache frameTimeCache;
     QelSmartControlThread* runningControl = nullptr;   // the control thread running the loop
