@@ -185,7 +185,7 @@ bool QelSmartHandler::ShowsEveryPictureBackwards(int32_t mode, int32_t speed) co
 
 bool QelSmartHandler::ShowDueBackwards(int32_t position, int32_t record, int64_t time, uint32_t length)
 {
-    ChannelView* view = ChannelView::Of(lcid2Callback->Lookup(mediaFileMng.channels[position]));
+    ChannelView* view = ChannelViewAt(position);
     if (view == nullptr || TavIsJpeg(packetBuffer)) {
         return false;   // a JPEG picture is one of its own: handed as a key frame is
     }
@@ -208,7 +208,7 @@ void QelSmartHandler::BeginEveryPictureBackwards()
 {
     ChannelView* views[kMaxChannels] = {};
     for (int32_t i = 0; i < mediaFileMng.channelCount; ++i) {
-        views[i] = ChannelView::Of(lcid2Callback->Lookup(mediaFileMng.channels[i]));
+        views[i] = ChannelViewAt(i);
     }
     // A group that cannot be read is planned again when its picture is due.
     reverse.Begin(mediaFileMng, views, mediaFileMng.channels, shownRecords, mediaFileMng.channelCount);
@@ -259,7 +259,7 @@ void QelSmartHandler::ShowLatestPictures()
         return;
     }
     for (int32_t i = 0; i < mediaFileMng.channelCount; ++i) {
-        if (ChannelView* view = ChannelView::Of(lcid2Callback->Lookup(mediaFileMng.channels[i]))) {
+        if (ChannelView* view = ChannelViewAt(i)) {
             view->ShowLatest();
         }
     }
@@ -272,7 +272,7 @@ void QelSmartHandler::PublishBudget()
         return;
     }
     for (int32_t i = 0; i < mediaFileMng.channelCount; ++i) {
-        if (ChannelView* view = ChannelView::Of(lcid2Callback->Lookup(mediaFileMng.channels[i]))) {
+        if (ChannelView* view = ChannelViewAt(i)) {
             view->ShowKeyFramesOnly(budget.KeyFramesOnly(i));
         }
     }
@@ -432,6 +432,11 @@ void QelSmartHandler::FollowInstant(int32_t record, int64_t instant)
     ShowViewsAt(instant >= 0 ? LastRecordOfInstant(record, instant) : record, instant, true);
     // Where the step stands (its record counted once): steps and play go on from there.
     mediaFileMng.ReadAt(record, packetBuffer);
+}
+
+ChannelView* QelSmartHandler::ChannelViewAt(int32_t position) const
+{
+    return lcid2Callback != nullptr ? ChannelView::Of(lcid2Callback->Lookup(mediaFileMng.channels[position])) : nullptr;
 }
 
 int32_t QelSmartHandler::ChannelPosition(int32_t channelNumber) const

@@ -19,6 +19,7 @@
 #include "recording/MediaFileMng.h"
 #include "recording/RecordWalk.h"
 
+class ChannelView;
 class DecodePool;
 class QelSmartControlThread;
 class QelSmartLcid2Callback;
@@ -187,6 +188,8 @@ private:
     // The last record of the seek's instant: `position`, or a record just after it of the same time.
     int32_t LastRecordOfInstant(int32_t position, int64_t instant);
     int32_t ChannelPosition(int32_t channelNumber) const;
+    // The channel view registered for the channel at `position`; null when its handler is another's.
+    ChannelView* ChannelViewAt(int32_t position) const;
 
     // The request travels under this lock; the settings stay plain atomics.
     std::mutex navigationLock;
