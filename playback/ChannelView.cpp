@@ -245,7 +245,7 @@ int32_t ChannelView::KeepCapacity()
         if (pictureBytes == 0) {
             // None kept yet: 4:2:0 planes take one and a half bytes a pixel, but decoders pad their
             // lines and edges, by up to half again for small pictures; three is the safe side.
-            pictureBytes = static_cast<size_t>(feed.frame.width) * feed.frame.height * 3;
+            pictureBytes = static_cast<size_t>(feed.FrameLayout().width) * feed.FrameLayout().height * 3;
         }
     }
     return pictureBytes == 0

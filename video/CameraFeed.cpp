@@ -79,6 +79,7 @@ int32_t CameraFeed::Create(bool clearPixels)
     shownReady = false;
     drawnBytes = 0;
     frameIsDecoderPicture = false;
+    framePending = false;
     stepDecoderRecord = -1;
     if (clearPixels) {
         memset(frame.pixels, 0, kFramePixelCapacity);
@@ -99,6 +100,7 @@ void CameraFeed::Destroy()
     keptPacket = nullptr;
     kept = Kept::kNothing;
     shownReady = false;
+    framePending = false;
     drawnBytes = 0;
     hasFrame = 0;
     DropHeldPictures();
@@ -137,7 +139,7 @@ int32_t CameraFeed::TakeVideo(const uint8_t* packet, uint32_t length, const Feed
         return DecodeUnshown(packet, length);
     }
     const uint64_t decodedBefore = StreamPicturesDecoded(decoder);
-    const int32_t result = Decode(packet, length, true);
+    const int32_t result = Decode(packet, length, ForShowing(settings));
     if (result == kDecodeOk && keyFramesOnlyInForce && !TavIsJpeg(packet) &&
         StreamPicturesDecoded(decoder) == decodedBefore) {
         return kFeedNotShown;   // skipped for not being a key frame
@@ -230,7 +232,7 @@ int32_t CameraFeed::DecodeUnshown(const uint8_t* packet, uint32_t length)
         return kFeedNotShown;
     }
     const uint64_t decodedBefore = StreamPicturesDecoded(decoder);
-    if (Decode(packet, length, false) == kDecodeOk && StreamPicturesDecoded(decoder) != decodedBefore) {
+    if (Decode(packet, length, FramePixels::kNone) == kDecodeOk && StreamPicturesDecoded(decoder) != decodedBefore) {
         KeepHead(packet, length);
         kept = Kept::kStreamPicture;
     } else if (kept == Kept::kJpegPacket) {
@@ -263,9 +265,10 @@ const uint8_t* CameraFeed::ShowLatest(const FeedSettings& settings, bool* captio
     kept = Kept::kNothing;
     int32_t result = kDecodeOk;
     if (what == Kept::kJpegPacket) {
-        result = Decode(keptPacket, keptLength, true);
+        result = Decode(keptPacket, keptLength, FramePixels::kNow);
     } else if (ConvertKeptPicture(decoder, &frame) == 0) {
         frameIsDecoderPicture = true;
+        framePending = false;
     } else {
         return nullptr;
     }
@@ -302,6 +305,7 @@ void CameraFeed::Reset()
     drawnBytes = 0;
     shownReady = false;
     frameIsDecoderPicture = false;
+    framePending = false;
     kept = Kept::kNothing;
     everShown = false;
     caption[0] = '\0';
@@ -327,18 +331,63 @@ std::string CameraFeed::OverlayText()
     return overlayText;
 }
 
-int32_t CameraFeed::Decode(const uint8_t* packet, uint32_t length, bool convert)
+int32_t CameraFeed::Decode(const uint8_t* packet, uint32_t length, FramePixels pixels)
 {
+    // The decoder's planes are about to change (or, for JPEG, to be given up): the picture the
+    // frame stands for is made first, unless the one decoded now takes its place.
+    const bool stream = TavIsMpeg4(packet) || TavIsH264(packet);
+    const VideoCodecId codec = TavIsH264(packet) ? kVideoCodecH264 : kVideoCodecMpeg4;
+    if (!stream || pixels == FramePixels::kNone || codec != frame.codec) {
+        MakeFramePixels();
+    }
     const uint64_t convertedBefore = StreamPicturesConverted(decoder);
     const uint64_t decodedBefore = StreamPicturesDecoded(decoder);
-    const int32_t result = DecodeVideoPacket(packet, length, decoder, &frame, convert);
+    const int32_t result = DecodeVideoPacket(packet, length, decoder, &frame, pixels == FramePixels::kNow);
+    const bool decodedOne = StreamPicturesDecoded(decoder) != decodedBefore;
+    if (pixels == FramePixels::kWhenAsked && stream && decodedOne) {
+        const PlanarPicture planes = DecodedPlanes(decoder);
+        framePending = result == kDecodeOk && planes.data[0] != nullptr;
+        frameIsDecoderPicture = framePending;
+        if (framePending) {
+            frame.width = static_cast<uint32_t>(planes.width);
+            frame.height = static_cast<uint32_t>(planes.height);
+            frame.codec = codec;
+        }
+        return result;
+    }
     if (StreamPicturesConverted(decoder) != convertedBefore) {
         frameIsDecoderPicture = result == kDecodeOk;
-    } else if (result != kDecodeOk || TavIsJpeg(packet) || StreamPicturesDecoded(decoder) != decodedBefore) {
+        framePending = false;
+    } else if (result != kDecodeOk || TavIsJpeg(packet) || decodedOne) {
         // JPEG wrote the frame, a failure may have, or the decoder moved on without it.
         frameIsDecoderPicture = false;
     }
     return result;
+}
+
+CameraFeed::FramePixels CameraFeed::ForShowing(const FeedSettings& settings)
+{
+    // Only a view on a screen draws from `shown`; elsewhere the frame is what is read.
+    return settings.shownPerSecond != 0 && settings.areaWidth != 0 && settings.areaHeight != 0
+               ? FramePixels::kWhenAsked
+               : FramePixels::kNow;
+}
+
+void CameraFeed::MakeFramePixels()
+{
+    if (!framePending) {
+        return;
+    }
+    framePending = false;
+    // Left as it was should the planes be gone: the frame's size still fits its buffer.
+    ConvertKeptPicture(decoder, &frame);
+}
+
+DecodedFrame& CameraFeed::Frame()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    MakeFramePixels();
+    return frame;
 }
 
 bool CameraFeed::StepShowHeld(int32_t record, const uint8_t* packet, uint32_t, const FeedSettings& settings,
@@ -350,6 +399,7 @@ bool CameraFeed::StepShowHeld(int32_t record, const uint8_t* packet, uint32_t, c
         return false;
     }
     frameIsDecoderPicture = false;
+    framePending = false;
     kept = Kept::kNothing;
     NoteDrawnBytes();
     // The decoder stands elsewhere: normal play that follows waits for a key frame rather than
@@ -373,7 +423,8 @@ int32_t CameraFeed::StepDecode(int32_t keyRecord, int32_t record, int32_t target
     kept = Kept::kNothing;
     // Pictures on the way to the target stay in the decoder's planes: only the target is converted.
     const uint64_t decodedBefore = StreamPicturesDecoded(decoder);
-    const int32_t result = Decode(packet, length, record == targetRecord);
+    const int32_t result =
+        Decode(packet, length, record == targetRecord ? ForShowing(settings) : FramePixels::kNone);
     NoteDrawnBytes();
     stepDecoderRecord = result >= 0 ? record : -1;
     stepDecoderKey = keyRecord;
@@ -399,6 +450,9 @@ void CameraFeed::FinishPicture(const uint8_t* packet, int32_t decodeResult, cons
     const uint32_t decodedWidth = frame.width;
     const uint32_t decodedHeight = frame.height;
     const uint16_t optionMask = TavGetOptionMask(packet);
+    if (AdjustsFrame(optionMask, frame.width, frame.height)) {
+        MakeFramePixels();
+    }
     AdjustFrameForView(&frame, optionMask, settings.naturalSize, settings.areaWidth, settings.areaHeight);
     NoteDrawnBytes();
     constexpr uint16_t kFieldStacked = 0x8000;
@@ -428,6 +482,7 @@ void CameraFeed::ConvertShownPicture(const FeedSettings& settings, bool adjusted
         shownReady = true;
         return;
     }
+    MakeFramePixels();
     const bool bottomUp = frame.codec != kVideoCodecMpeg4 && frame.codec != kVideoCodecH264;
     shownReady = ScalePicture(&shownScaler, frame, bottomUp, width, height, &shown) == 0;
 }

@@ -5,7 +5,10 @@
 //
 // Besides the frame at its own size (what snapshots and exports take), each picture shown is
 // converted once, where it was decoded, to the size the view draws it at (`shown`), so painting
-// copies pixels instead of scaling them on the user-interface thread. A view on a screen shows at
+// copies pixels instead of scaling them on the user-interface thread. A view on a screen that
+// draws the picture smaller than its own size seldom needs the frame's pixels: a stream picture
+// then stays in the decoder's planes and Frame() converts it when someone asks (a snapshot, a
+// zoom, a paint at another size), or before the decoder moves on without showing the next one. A view on a screen shows at
 // most FeedSettings::shownPerSecond pictures a wall second: the others are decoded (those after
 // them need them; a JPEG picture is not even decoded) but neither converted nor captioned, so the
 // frame, its caption and its overlay always belong to one picture. The last of them is kept so a
@@ -121,9 +124,13 @@ public:
     GroupPictureCache heldPictures;
 
     std::recursive_mutex lock;
-    DecodedFrame frame;
-    // The frame at the size the view draws it, top row first; valid while `shownReady`. Painting
-    // uses it when its size is that of the place the picture is drawn at.
+    // The picture shown at its own size, its pixels made now if they still wait in the decoder's
+    // planes; read under `lock`.
+    DecodedFrame& Frame();
+    // Its size and codec only: its pixels may not be made yet.
+    const DecodedFrame& FrameLayout() const { return frame; }
+    // The frame at the size the view draws it, top row first, kShownBytesPerPixel; valid while
+    // `shownReady`. Painting uses it when its size is that of the place the picture is drawn at.
     DecodedFrame shown;
     bool shownReady = false;
     int32_t lastSequence = -1;   // -1: waiting for a key frame
@@ -146,7 +153,16 @@ private:
     void FinishPicture(const uint8_t* packet, int32_t decodeResult, const FeedSettings& settings,
                        bool* captionChanged);
     void ConvertShownPicture(const FeedSettings& settings, bool adjusted);
-    int32_t Decode(const uint8_t* packet, uint32_t length, bool convert);
+    // Where a decoded picture goes: nowhere yet (it stays in the decoder's planes), into the
+    // frame, or into the frame when someone asks.
+    enum class FramePixels { kNone, kNow, kWhenAsked };
+    int32_t Decode(const uint8_t* packet, uint32_t length, FramePixels pixels);
+    static FramePixels ForShowing(const FeedSettings& settings);
+    void MakeFramePixels();
+
+    DecodedFrame frame;
+    // The frame's size and codec are those of the decoder's last picture, its pixels not made yet.
+    bool framePending = false;
 
     FrameDecoder* decoder = nullptr;
     PictureScaler shownScaler;

@@ -15,6 +15,15 @@ struct DecodedFrame {
     VideoCodecId codec = kVideoCodecNone;
 };
 
+// A picture at the size a view draws it has 4 bytes a pixel (blue, green, red, 255): the screen's
+// own 32-bit pixels, so painting copies it as it is instead of converting it on the way.
+constexpr uint32_t kShownBytesPerPixel = 4;
+
+inline bool ShownSizeFits(uint64_t width, uint64_t height)
+{
+    return width * height * kShownBytesPerPixel <= kFramePixelCapacity;
+}
+
 // Whether a picture of this size fits the frame buffer.
 inline bool FrameSizeFits(uint64_t width, uint64_t height)
 {

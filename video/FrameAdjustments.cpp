@@ -94,6 +94,13 @@ void HalveWidth(DecodedFrame* frame)
     frame->width = width;
 }
 
+bool AdjustsFrame(uint16_t optionMask, uint32_t width, uint32_t height)
+{
+    constexpr uint16_t kFieldStacked = 0x8000;
+    return (optionMask & kFieldStacked) != 0 || (width == 352 && (height == 112 || height == 144)) ||
+           (width == 704 && (height == 240 || height == 288));
+}
+
 void AdjustFrameForView(DecodedFrame* frame, uint16_t optionMask, bool naturalSize, uint32_t areaWidth,
                         uint32_t areaHeight)
 {

@@ -22,5 +22,8 @@ void HalveWidth(DecodedFrame* frame);
 // the packet's option mask) is woven when shown at its natural size in an area larger than
 // itself, else its upper field is kept and its rows doubled; then 352 x 112 and 352 x 144
 // frames are halved in width and 704 x 240 and 704 x 288 frames doubled in height.
+// Whether AdjustFrameForView changes a frame of this size from a packet with this option mask.
+bool AdjustsFrame(uint16_t optionMask, uint32_t width, uint32_t height);
+
 void AdjustFrameForView(DecodedFrame* frame, uint16_t optionMask, bool naturalSize, uint32_t areaWidth,
                         uint32_t areaHeight);

@@ -40,7 +40,7 @@ int32_t DecodeVideoPacket(const uint8_t* packet, uint32_t totalLength, FrameDeco
                           bool convert = true);
 
 // The stream decoder's last picture (the one its last good decode left in the frame) converted
-// straight from its own planes to `width` x `height`, top row first. -1 when the decoder alive is
+// straight from its own planes to `width` x `height` as a shown picture, top row first. -1 when the decoder alive is
 // not a stream decoder or has no picture: the caller converts the frame instead.
 int32_t ConvertDecodedPicture(FrameDecoder* decoder, uint32_t width, uint32_t height, DecodedFrame* to);
 // The stream decoder's last picture, kept in its planes by a decode without `convert`, written

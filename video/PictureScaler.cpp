@@ -19,13 +19,13 @@ int32_t ScalePicture(PictureScaler* scaler, const DecodedFrame& from, bool botto
                      DecodedFrame* to)
 {
     if (from.pixels == nullptr || to->pixels == nullptr || !UsableSize(from.width, from.height) ||
-        !UsableSize(width, height)) {
+        width == 0 || height == 0 || !ShownSizeFits(width, height)) {
         return -1;
     }
     const int fromWidth = static_cast<int>(from.width);
     const int fromHeight = static_cast<int>(from.height);
     scaler->context = sws_getCachedContext(scaler->context, fromWidth, fromHeight, AV_PIX_FMT_BGR24,
-                                           static_cast<int>(width), static_cast<int>(height), AV_PIX_FMT_BGR24,
+                                           static_cast<int>(width), static_cast<int>(height), AV_PIX_FMT_BGRA,
                                            SWS_AREA, nullptr, nullptr, nullptr);
     if (scaler->context == nullptr) {
         return -1;
@@ -39,7 +39,7 @@ int32_t ScalePicture(PictureScaler* scaler, const DecodedFrame& from, bool botto
         sourceStride[0] = -stride;
     }
     uint8_t* target[4] = {to->pixels, nullptr, nullptr, nullptr};
-    const int targetStride[4] = {static_cast<int>(width) * 3, 0, 0, 0};
+    const int targetStride[4] = {static_cast<int>(width * kShownBytesPerPixel), 0, 0, 0};
     if (sws_scale(scaler->context, source, sourceStride, 0, fromHeight, target, targetStride) != static_cast<int>(height)) {
         return -1;
     }

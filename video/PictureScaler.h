@@ -12,9 +12,9 @@ struct PictureScaler {
     SwsContext* context = nullptr;
 };
 
-// Writes `from` (packed BGR, bottom row first when `bottomUp`) at `width` x `height` into `to`,
-// top row first, area-averaged. 0, or -1 when a size is empty or does not fit a frame buffer, or
-// the conversion fails (then `to` keeps its size).
+// Writes `from` (packed BGR, bottom row first when `bottomUp`) at `width` x `height` into `to` as
+// a shown picture (kShownBytesPerPixel), top row first, area-averaged. 0, or -1 when a size is
+// empty or does not fit a frame buffer, or the conversion fails (then `to` keeps its size).
 int32_t ScalePicture(PictureScaler* scaler, const DecodedFrame& from, bool bottomUp, uint32_t width, uint32_t height,
                      DecodedFrame* to);
 void FreePictureScaler(PictureScaler* scaler);

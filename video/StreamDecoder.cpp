@@ -154,18 +154,18 @@ int32_t ConvertLastPicture(StreamDecoder* decoder, uint32_t width, uint32_t heig
 {
     const AVFrame* source = decoder->lastPicture;
     if (!decoder->opened || source == nullptr || source->data[0] == nullptr || to->pixels == nullptr ||
-        width == 0 || height == 0 || !FrameSizeFits(width, height)) {
+        width == 0 || height == 0 || !ShownSizeFits(width, height)) {
         return -1;
     }
     decoder->shownScaler = sws_getCachedContext(decoder->shownScaler, source->width, source->height,
                                                 static_cast<AVPixelFormat>(source->format), static_cast<int>(width),
-                                                static_cast<int>(height), AV_PIX_FMT_BGR24, SWS_AREA, nullptr, nullptr,
+                                                static_cast<int>(height), AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr,
                                                 nullptr);
     if (decoder->shownScaler == nullptr) {
         return -1;
     }
     uint8_t* target[4] = {to->pixels, nullptr, nullptr, nullptr};
-    const int targetStride[4] = {static_cast<int>(width) * 3, 0, 0, 0};
+    const int targetStride[4] = {static_cast<int>(width * kShownBytesPerPixel), 0, 0, 0};
     if (sws_scale(decoder->shownScaler, source->data, source->linesize, 0, source->height, target, targetStride) !=
         static_cast<int>(height)) {
         return -1;

@@ -60,8 +60,8 @@ int32_t ConvertLastPictureIntoFrame(StreamDecoder* decoder, DecodedFrame* frame)
 void SkipNonKeyPictures(StreamDecoder* decoder, bool keyFramesOnly);
 
 // Converts the last picture DecodeAndConvert wrote into the frame, from the decoder's own planes,
-// to `width` x `height` packed BGR, top row first, area-averaged, into `to`. 0, or -1 when there
-// is no such picture or a size does not fit a frame buffer.
+// to `width` x `height` as a shown picture (kShownBytesPerPixel), top row first, area-averaged,
+// into `to`. 0, or -1 when there is no such picture or a size does not fit a frame buffer.
 int32_t ConvertLastPicture(StreamDecoder* decoder, uint32_t width, uint32_t height, DecodedFrame* to);
 
 // The payloads a stream decoder takes at the most (the playback loop's packet buffer).

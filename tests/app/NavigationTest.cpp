@@ -43,7 +43,7 @@ struct Picture {
 Picture Shown(CCamera* view)
 {
     std::lock_guard<std::recursive_mutex> guard(view->feed.lock);
-    const DecodedFrame& frame = view->feed.frame;
+    const DecodedFrame& frame = view->feed.Frame();
     Picture picture{frame.width, frame.height, {}};
     picture.bytes.assign(frame.pixels, frame.pixels + static_cast<size_t>(frame.width) * frame.height * 3);
     return picture;

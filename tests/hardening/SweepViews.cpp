@@ -106,7 +106,7 @@ void SweepViews::OnPacket(void* context, int32_t, const uint8_t* packet, uint32_
 
 void SweepViews::CheckFeedState(View& view, const char* where)
 {
-    const DecodedFrame& frame = view.feed.frame;
+    const DecodedFrame& frame = view.feed.Frame();
     if (!FrameSizeFits(frame.width, frame.height)) {
         Problem(std::string(where) + ": the frame claims " + std::to_string(frame.width) + "x" +
                 std::to_string(frame.height) + ", beyond its buffer");

@@ -79,10 +79,12 @@ struct Shown {
 Shown ShownBy(CameraFeed& feed)
 {
     std::lock_guard<std::recursive_mutex> guard(feed.lock);
-    const auto bytes = [](const DecodedFrame& frame) {
-        return std::vector<uint8_t>(frame.pixels, frame.pixels + static_cast<size_t>(frame.width) * frame.height * 3);
+    const auto bytes = [](const DecodedFrame& frame, uint32_t perPixel) {
+        return std::vector<uint8_t>(frame.pixels,
+                                    frame.pixels + static_cast<size_t>(frame.width) * frame.height * perPixel);
     };
-    return Shown{bytes(feed.frame), feed.shownReady ? bytes(feed.shown) : std::vector<uint8_t>{}, feed.caption,
+    return Shown{bytes(feed.Frame(), 3),
+                 feed.shownReady ? bytes(feed.shown, kShownBytesPerPixel) : std::vector<uint8_t>{}, feed.caption,
                  feed.overlayText};
 }
 
@@ -204,6 +206,8 @@ TEST(ChannelViewShowTest, PausingALowCapShowsTheLastPictureHandedAsAViewWithoutA
             clock.Advance(5);
         }
         EXPECT_EQ(view.channel.ShownRecord(), c.shownBeforePause);
+        // What a snapshot takes meanwhile is the picture on the screen, not one decoded since.
+        EXPECT_TRUE(view.Showing() == full[static_cast<size_t>(c.shownBeforePause)]);
 
         view.channel.ShowLatest();
         EXPECT_EQ(view.channel.ShownRecord(), kLast);

@@ -30,7 +30,7 @@ public:
             return;
         }
         const std::string caption = channel.feed.Caption();
-        const DecodedFrame& frame = channel.feed.frame;
+        const DecodedFrame& frame = channel.feed.Frame();
         Shown& shown = pictures[caption];
         shown.pixels.assign(frame.pixels, frame.pixels + static_cast<size_t>(frame.width) * frame.height * 3);
         shown.keyFramesOnly = channel.KeyFramesOnly();

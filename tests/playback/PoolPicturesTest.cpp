@@ -35,11 +35,11 @@ public:
         if (result < 0) {
             return;
         }
-        const CameraFeed& feed = channel.feed;
-        const DecodedFrame& frame = feed.frame;
+        CameraFeed& feed = channel.feed;
+        const DecodedFrame& frame = feed.Frame();
         pictures.emplace_back(frame.pixels, frame.pixels + static_cast<size_t>(frame.width) * frame.height * 3);
         shown.emplace_back(feed.shown.pixels,
-                           feed.shown.pixels + static_cast<size_t>(feed.shown.width) * feed.shown.height * 3);
+                           feed.shown.pixels + static_cast<size_t>(feed.shown.width) * feed.shown.height * kShownBytesPerPixel);
     }
     std::vector<std::vector<uint8_t>> pictures;
     std::vector<std::vector<uint8_t>> shown;

@@ -39,7 +39,7 @@ public:
         if (result < 0 || result == kFeedPacketDropped || result == kFeedNotShown) {
             return;
         }
-        const DecodedFrame& frame = channel.feed.frame;
+        const DecodedFrame& frame = channel.feed.Frame();
         pictures.push_back(Shown{channel.feed.Caption(), std::vector<uint8_t>(frame.pixels, frame.pixels +
                                                               static_cast<size_t>(frame.width) * frame.height * 3)});
     }

@@ -105,7 +105,7 @@ TEST_F(CameraFeedTest, JpegPacketsAreNeverDroppedBySequence)
     PacketSpec spec;
     spec.sequence = 7;
     EXPECT_EQ(Take(JpegPacketWith(spec, 64, 48)), kDecodeOk);
-    EXPECT_EQ(feed.frame.width, 64u);
+    EXPECT_EQ(feed.Frame().width, 64u);
 }
 
 TEST_F(CameraFeedTest, ARejectedDecodeStillUpdatesCaptionAndHasFrame)
@@ -176,8 +176,8 @@ TEST_F(CameraFeedTest, SpecialSizesAreAdjustedAfterDecoding)
         PacketSpec spec;
         spec.extraMaskBits = c.extraMask;
         ASSERT_EQ(Take(JpegPacketWith(spec, c.width, c.height)), kDecodeOk);
-        EXPECT_EQ(feed.frame.width, c.shownWidth) << c.width << "x" << c.height;
-        EXPECT_EQ(feed.frame.height, c.shownHeight) << c.width << "x" << c.height;
+        EXPECT_EQ(feed.Frame().width, c.shownWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(feed.Frame().height, c.shownHeight) << c.width << "x" << c.height;
     }
 }
 
@@ -221,14 +221,14 @@ TEST_F(CameraFeedTest, ResetClearsWhatWasDrawnAndKeepsTheSequence)
     ASSERT_EQ(Take(stream[0]), kDecodeOk);
     ASSERT_EQ(Take(stream[1]), kDecodeOk);
     feed.overlayText = "event";
-    const size_t drawn = static_cast<size_t>(feed.frame.width) * feed.frame.height * 3;
+    const size_t drawn = static_cast<size_t>(feed.Frame().width) * feed.Frame().height * 3;
     feed.Reset();
     EXPECT_EQ(feed.hasFrame.load(), 0);
     EXPECT_EQ(feed.Caption(), "");
     EXPECT_EQ(feed.OverlayText(), "");
     EXPECT_EQ(feed.lastSequence, 1);
     const std::vector<uint8_t> zeros(drawn, 0);
-    EXPECT_EQ(memcmp(feed.frame.pixels, zeros.data(), drawn), 0);
+    EXPECT_EQ(memcmp(feed.Frame().pixels, zeros.data(), drawn), 0);
 }
 
 TEST(CaptionText, ReadsTheTimeBackFromACaption)
@@ -270,9 +270,9 @@ TEST_F(CameraFeedTest, EachPictureIsAlsoConvertedUprightToTheSizeItIsDrawnAt)
         ASSERT_TRUE(feed.shownReady);
         ASSERT_EQ(feed.shown.width, c.shownWidth);
         ASSERT_EQ(feed.shown.height, c.shownHeight);
-        const uint32_t fw = feed.frame.width;
-        const uint32_t fh = feed.frame.height;
-        const bool bottomUp = feed.frame.codec == kVideoCodecJpeg;
+        const uint32_t fw = feed.Frame().width;
+        const uint32_t fh = feed.Frame().height;
+        const bool bottomUp = feed.Frame().codec == kVideoCodecJpeg;
         const uint32_t bw = fw / c.shownWidth;
         const uint32_t bh = fh / c.shownHeight;
         int32_t worst = 0;
@@ -284,17 +284,17 @@ TEST_F(CameraFeedTest, EachPictureIsAlsoConvertedUprightToTheSizeItIsDrawnAt)
                     for (uint32_t sy = y * bh; sy < (y + 1) * bh; ++sy) {
                         const uint32_t row = bottomUp ? fh - 1 - sy : sy;
                         for (uint32_t sx = x * bw; sx < (x + 1) * bw; ++sx) {
-                            sum += feed.frame.pixels[(row * fw + sx) * 3 + k];
+                            sum += feed.Frame().pixels[(row * fw + sx) * 3 + k];
                         }
                     }
                     const int32_t expected = static_cast<int32_t>((sum + bw * bh / 2) / (bw * bh));
-                    const int32_t got = feed.shown.pixels[(y * c.shownWidth + x) * 3 + k];
+                    const int32_t got = feed.shown.pixels[(y * c.shownWidth + x) * kShownBytesPerPixel + k];
                     worst = std::max(worst, std::abs(got - expected));
                     squares += static_cast<double>(got - expected) * (got - expected);
                 }
             }
         }
-        if (feed.frame.codec == kVideoCodecJpeg) {
+        if (feed.Frame().codec == kVideoCodecJpeg) {
             EXPECT_LE(worst, 2);
         } else {
             const double mse = squares / (c.shownWidth * c.shownHeight * 3);

@@ -136,11 +136,11 @@ int RunFrameCommand(int argc, char** argv)
         return 1;
     }
     int error = 0;
-    if (WriteBmpFile(options.outPath, view.frame, &error) != 0) {
+    if (WriteBmpFile(options.outPath, view.Frame(), &error) != 0) {
         fprintf(stderr, "kvrtool: %s: cannot be written: %s\n", options.outPath.c_str(), strerror(error));
         return 1;
     }
-    const DecodedFrame& frame = view.frame;
+    const DecodedFrame& frame = view.FrameLayout();
     printf("wrote %s: record %d, channel %d (%s), %s, %u x %u, decoded from the key frame at record %d\n",
            options.outPath.c_str(), options.record, info.channelNumber, CameraName(info.channelNumber).c_str(),
            DescribePacketType(info.type).c_str(), frame.width, frame.height, info.keyRecord);

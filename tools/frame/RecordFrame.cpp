@@ -98,7 +98,7 @@ int32_t DecodeRecordFrame(MediaFileMng& manager, int32_t recordNumber, CameraFee
     if (info->decodeResult == kFeedPacketDropped) {
         return kRecordFrameDropped;
     }
-    if (info->decodeResult < 0 || view->frame.width == 0 || view->frame.height == 0) {
+    if (info->decodeResult < 0 || view->FrameLayout().width == 0 || view->FrameLayout().height == 0) {
         return kRecordFrameNotDecoded;
     }
     return kRecordFrameOk;

@@ -149,8 +149,8 @@ void PrintChannelJson(JsonWriter& json, int32_t number, const CountingView& view
         json.Field("decoded", view.counts.decoded);
         json.Field("failed", view.counts.failed);
         json.Field("dropped", view.counts.dropped);
-        json.Field("width", static_cast<int64_t>(view.channel.feed.frame.width));
-        json.Field("height", static_cast<int64_t>(view.channel.feed.frame.height));
+        json.Field("width", static_cast<int64_t>(view.channel.feed.FrameLayout().width));
+        json.Field("height", static_cast<int64_t>(view.channel.feed.FrameLayout().height));
     }
     json.EndObject();
 }
@@ -161,7 +161,7 @@ void PrintChannelText(int32_t number, const CountingView& view, bool decode)
            static_cast<long long>(view.counts.videoPackets), static_cast<long long>(view.counts.audioPackets));
     if (decode) {
         char size[32];
-        snprintf(size, sizeof size, "%u x %u", view.channel.feed.frame.width, view.channel.feed.frame.height);
+        snprintf(size, sizeof size, "%u x %u", view.channel.feed.FrameLayout().width, view.channel.feed.FrameLayout().height);
         printf("   %7lld   %6lld   %7lld   %10s", static_cast<long long>(view.counts.decoded),
                static_cast<long long>(view.counts.failed), static_cast<long long>(view.counts.dropped), size);
     }

@@ -283,8 +283,9 @@ void CCamera::DrawFrame(QPainter& painter)
 {
     areaWidth = width();
     areaHeight = height() - kTitleBarHeight;
-    const int fw = static_cast<int>(feed.frame.width);
-    const int fh = static_cast<int>(feed.frame.height);
+    const DecodedFrame& layout = feed.FrameLayout();
+    const int fw = static_cast<int>(layout.width);
+    const int fh = static_cast<int>(layout.height);
     const bool naturalSize = grid != nullptr && grid->naturalSize.load() != 0;
     const PicturePlace place = PlacePicture(areaWidth.load(), areaHeight.load(), kTitleBarHeight, fw, fh, naturalSize);
     const int x = place.x;
@@ -292,8 +293,8 @@ void CCamera::DrawFrame(QPainter& painter)
     const int dw = place.width;
     const int dh = place.height;
     imageRect = FromEdges(x, y, x + dw, y + dh);
-    if (feed.hasFrame.load() == 0 || feed.frame.pixels == nullptr || fw <= 0 || fh <= 0 || dw <= 0 || dh <= 0 ||
-        !FrameSizeFits(feed.frame.width, feed.frame.height)) {
+    if (feed.hasFrame.load() == 0 || layout.pixels == nullptr || fw <= 0 || fh <= 0 || dw <= 0 || dh <= 0 ||
+        !FrameSizeFits(layout.width, layout.height)) {
         return;
     }
     if (IsZoomed(zoom)) {
@@ -303,15 +304,17 @@ void CCamera::DrawFrame(QPainter& painter)
     const DecodedFrame& shown = feed.shown;
     if (feed.shownReady && static_cast<int>(shown.width) == dw && static_cast<int>(shown.height) == dh) {
         // Converted to this size where it was decoded: only copied here.
-        const QImage picture(shown.pixels, dw, dh, static_cast<qsizetype>(dw) * 3, QImage::Format_BGR888);
+        const QImage picture(shown.pixels, dw, dh, static_cast<qsizetype>(dw) * kShownBytesPerPixel,
+                             QImage::Format_RGB32);
         painter.drawImage(QPoint(x, y), picture);
         return;
     }
     // The view has just changed size (or the picture could not be converted): the frame is scaled
     // here until the next picture comes at the new size. Its own rows, packed at width x 3 bytes,
     // seen in place.
-    const QImage picture(feed.frame.pixels, fw, fh, static_cast<qsizetype>(fw) * 3, QImage::Format_BGR888);
-    const bool topDown = feed.frame.codec == kVideoCodecMpeg4 || feed.frame.codec == kVideoCodecH264;
+    const DecodedFrame& frame = feed.Frame();
+    const QImage picture(frame.pixels, fw, fh, static_cast<qsizetype>(fw) * 3, QImage::Format_BGR888);
+    const bool topDown = frame.codec == kVideoCodecMpeg4 || frame.codec == kVideoCodecH264;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, dw != fw || dh != fh);
     if (topDown) {
@@ -328,8 +331,9 @@ void CCamera::DrawFrame(QPainter& painter)
 void CCamera::DrawZoomedFrame(QPainter& painter, int fw, int fh)
 {
     // The recording's own pixels, each drawn as a block: no smoothing while zoomed.
-    const QImage picture(feed.frame.pixels, fw, fh, static_cast<qsizetype>(fw) * 3, QImage::Format_BGR888);
-    const bool topDown = feed.frame.codec == kVideoCodecMpeg4 || feed.frame.codec == kVideoCodecH264;
+    const DecodedFrame& frame = feed.Frame();
+    const QImage picture(frame.pixels, fw, fh, static_cast<qsizetype>(fw) * 3, QImage::Format_BGR888);
+    const bool topDown = frame.codec == kVideoCodecMpeg4 || frame.codec == kVideoCodecH264;
     const ZoomRegion region = VisibleRegion(zoom, fw, fh);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -349,8 +353,8 @@ void CCamera::DrawZoomedFrame(QPainter& painter, int fw, int fh)
 
 void CCamera::DrawZoomOverview(QPainter& painter)
 {
-    const int fw = static_cast<int>(feed.frame.width);
-    const int fh = static_cast<int>(feed.frame.height);
+    const int fw = static_cast<int>(feed.FrameLayout().width);
+    const int fh = static_cast<int>(feed.FrameLayout().height);
     const int width = std::min(imageRect.width() / kOverviewDivisor, kOverviewMaxWidth);
     const int height = fw > 0 ? width * fh / fw : 0;
     if (width < 16 || height < 8) {
@@ -359,11 +363,14 @@ void CCamera::DrawZoomOverview(QPainter& painter)
     const QRect box(imageRect.right() - width - kOverviewMargin, imageRect.bottom() - height - kOverviewMargin, width,
                     height);
     // The picture as the view would show it whole: its display-size copy when there is one.
-    const DecodedFrame& shown = feed.shownReady ? feed.shown : feed.frame;
+    const DecodedFrame& shown = feed.shownReady ? feed.shown : feed.Frame();
     const int sw = static_cast<int>(shown.width);
     const int sh = static_cast<int>(shown.height);
-    const QImage picture(shown.pixels, sw, sh, static_cast<qsizetype>(sw) * 3, QImage::Format_BGR888);
-    const bool topDown = feed.shownReady || feed.frame.codec == kVideoCodecMpeg4 || feed.frame.codec == kVideoCodecH264;
+    const QImage picture = feed.shownReady ? QImage(shown.pixels, sw, sh, static_cast<qsizetype>(sw) * kShownBytesPerPixel,
+                                                    QImage::Format_RGB32)
+                                           : QImage(shown.pixels, sw, sh, static_cast<qsizetype>(sw) * 3,
+                                                    QImage::Format_BGR888);
+    const bool topDown = feed.shownReady || shown.codec == kVideoCodecMpeg4 || shown.codec == kVideoCodecH264;
     painter.save();
     if (topDown) {
         painter.drawImage(box, picture);
@@ -581,7 +588,7 @@ int32_t CCamera::Snapshot(bool zoomedRegion)
     VideoCodecId codec = kVideoCodecNone;
     {
         std::lock_guard<std::recursive_mutex> guard(feed.lock);
-        codec = feed.frame.codec;
+        codec = feed.FrameLayout().codec;
     }
     const SnapshotFormat format = SnapshotFormatFor(codec);
     FileDialogRequest request;
@@ -610,17 +617,17 @@ int32_t CCamera::SaveSnapshot(bool zoomedRegion)
     std::string captionText;
     {
         std::lock_guard<std::recursive_mutex> guard(feed.lock);
-        if (feed.frame.pixels != nullptr && FrameSizeFits(feed.frame.width, feed.frame.height)) {
-            frameWidth = feed.frame.width;
-            frameHeight = feed.frame.height;
+        const DecodedFrame& frame = feed.Frame();
+        if (frame.pixels != nullptr && FrameSizeFits(frame.width, frame.height)) {
+            frameWidth = frame.width;
+            frameHeight = frame.height;
             if (zoomedRegion && IsZoomed(zoom)) {
-                CopyVisiblePixels(&pixels, &frameWidth, &frameHeight);
+                CopyVisiblePixels(frame, &pixels, &frameWidth, &frameHeight);
             } else {
-                pixels.assign(feed.frame.pixels,
-                              feed.frame.pixels + static_cast<size_t>(frameWidth) * frameHeight * 3);
+                pixels.assign(frame.pixels, frame.pixels + static_cast<size_t>(frameWidth) * frameHeight * 3);
             }
         }
-        codec = feed.frame.codec;
+        codec = frame.codec;
         captionText = feed.caption;
     }
     std::vector<uint8_t> image;
@@ -654,22 +661,23 @@ int32_t CCamera::SaveSnapshot(bool zoomedRegion)
     return 0;
 }
 
-void CCamera::CopyVisiblePixels(std::vector<uint8_t>* pixels, uint32_t* width, uint32_t* height) const
+void CCamera::CopyVisiblePixels(const DecodedFrame& frame, std::vector<uint8_t>* pixels, uint32_t* width,
+                                uint32_t* height) const
 {
-    const auto fw = static_cast<int32_t>(feed.frame.width);
-    const auto fh = static_cast<int32_t>(feed.frame.height);
+    const auto fw = static_cast<int32_t>(frame.width);
+    const auto fh = static_cast<int32_t>(frame.height);
     int32_t x = 0;
     int32_t y = 0;
     int32_t w = 0;
     int32_t h = 0;
     VisiblePixels(zoom, fw, fh, &x, &y, &w, &h);
     // The region keeps the frame's own row order: a bottom-up frame holds its rows from the other end.
-    const bool topDown = feed.frame.codec == kVideoCodecMpeg4 || feed.frame.codec == kVideoCodecH264;
+    const bool topDown = frame.codec == kVideoCodecMpeg4 || frame.codec == kVideoCodecH264;
     const int32_t firstRow = topDown ? y : fh - y - h;
     const size_t rowBytes = static_cast<size_t>(w) * 3;
     pixels->resize(rowBytes * static_cast<size_t>(h));
     for (int32_t row = 0; row < h; ++row) {
-        const uint8_t* from = feed.frame.pixels + (static_cast<size_t>(firstRow + row) * fw + x) * 3;
+        const uint8_t* from = frame.pixels + (static_cast<size_t>(firstRow + row) * fw + x) * 3;
         std::copy(from, from + rowBytes, pixels->data() + rowBytes * static_cast<size_t>(row));
     }
     *width = static_cast<uint32_t>(w);

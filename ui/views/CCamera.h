@@ -141,7 +141,8 @@ private:
     void DrawZoomOverview(QPainter& painter);
     // The frame's pixels the zoom shows, whole pixels, in the frame's own row order. Under the
     // feed's lock.
-    void CopyVisiblePixels(std::vector<uint8_t>* pixels, uint32_t* width, uint32_t* height) const;
+    void CopyVisiblePixels(const DecodedFrame& frame, std::vector<uint8_t>* pixels, uint32_t* width,
+                           uint32_t* height) const;
     void DrawTitleBar(QPainter& painter);
     void ZoomChanged();
     void DrawOverlayText(QPainter& painter);

@@ -283,8 +283,8 @@ TEST_F(CameraGridTest, ClearViewsAfterPlayingLeavesEveryViewEmpty)
         CCamera* view = grid.View(i);
         EXPECT_EQ(view->feed.hasFrame.load(), 0);
         EXPECT_EQ(view->feed.Caption(), "");
-        const size_t bytes = static_cast<size_t>(view->feed.frame.width) * view->feed.frame.height * 3;
-        EXPECT_EQ(std::count(view->feed.frame.pixels, view->feed.frame.pixels + bytes, 0), static_cast<long>(bytes));
+        const size_t bytes = static_cast<size_t>(view->feed.Frame().width) * view->feed.Frame().height * 3;
+        EXPECT_EQ(std::count(view->feed.Frame().pixels, view->feed.Frame().pixels + bytes, 0), static_cast<long>(bytes));
         const QImage shown = Grab(view);
         EXPECT_EQ(PixelAt(shown, shown.width() / 2, shown.height() / 2), view->palette().window().color());
     }

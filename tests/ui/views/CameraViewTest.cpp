@@ -157,7 +157,7 @@ TEST_F(CameraViewTest, PaintCopiesThePictureConvertedToTheViewsSize)
         int32_t differing = 0;
         for (int y = 0; y < view->imageRect.height(); ++y) {
             for (int x = 0; x < view->imageRect.width(); ++x) {
-                const uint8_t* bgr = shown.pixels + (static_cast<size_t>(y) * shown.width + x) * 3;
+                const uint8_t* bgr = shown.pixels + (static_cast<size_t>(y) * shown.width + x) * kShownBytesPerPixel;
                 const QColor pixel = PixelAt(painted, view->imageRect.left() + x, view->imageRect.top() + y);
                 differing += pixel != QColor(bgr[2], bgr[1], bgr[0]) ? 1 : 0;
             }
@@ -310,7 +310,7 @@ TEST_F(CameraViewTest, PacketsFromThePlaybackThreadWhilePainting)
     // The last reset may have come after the last packet; the next key frame composes again.
     TestDialog::Deliver(view, packets[20]);
     EXPECT_EQ(view->feed.OverlayText().rfind("MOTION Zone 2 ", 0), 0u) << view->feed.OverlayText();
-    EXPECT_EQ(view->feed.frame.width, 176u);
+    EXPECT_EQ(view->feed.Frame().width, 176u);
     EXPECT_EQ(view->feed.hasFrame.load(), 1);
 }
 

@@ -166,12 +166,12 @@ TEST_F(SnapshotTest, FailuresAreToldAndLeaveNoFile)
     CCamera* view = dialog.grid.View(0);
     {
         std::lock_guard<std::recursive_mutex> guard(view->feed.lock);
-        view->feed.frame.width = 1600;
-        view->feed.frame.height = 1200;
+        view->feed.Frame().width = 1600;
+        view->feed.Frame().height = 1200;
         uint32_t noise = 12345;
         for (size_t i = 0; i < 1600u * 1200u * 3u; ++i) {
             noise = noise * 1103515245u + 12345u;
-            view->feed.frame.pixels[i] = static_cast<uint8_t>(noise >> 16);
+            view->feed.Frame().pixels[i] = static_cast<uint8_t>(noise >> 16);
         }
     }
     answers.answer = dir.File("noise.jpg");
@@ -183,8 +183,8 @@ TEST_F(SnapshotTest, FailuresAreToldAndLeaveNoFile)
     for (const VideoCodecId codec : {kVideoCodecJpeg, kVideoCodecMpeg4}) {
         {
             std::lock_guard<std::recursive_mutex> guard(view->feed.lock);
-            view->feed.frame.width = 0;
-            view->feed.frame.codec = codec;
+            view->feed.Frame().width = 0;
+            view->feed.Frame().codec = codec;
         }
         answers.answer = dir.File("empty" + std::to_string(codec));
         dialog.grid.SnapshotSelected();

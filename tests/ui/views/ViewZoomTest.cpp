@@ -39,7 +39,7 @@ void Move(QWidget* widget, const QPoint& to)
 // The frame's pixel at column x, row y counted from the top, whatever order its rows are stored in.
 QColor FramePixel(const CCamera* view, int x, int y)
 {
-    const DecodedFrame& frame = view->feed.frame;
+    const DecodedFrame& frame = view->feed.Frame();
     const bool topDown = frame.codec != kVideoCodecJpeg;
     const int row = topDown ? y : static_cast<int>(frame.height) - 1 - y;
     const uint8_t* bgr = frame.pixels + (static_cast<size_t>(row) * frame.width + x) * 3;
@@ -157,7 +157,7 @@ TEST_F(ViewZoomTest, SavedRegionIsTheCropOfTheFrame)
         std::vector<uint8_t> crop;
         for (int32_t row = 0; row < h; ++row) {
             const int32_t frameRow = topDown ? y + row : 480 - y - h + row;
-            const uint8_t* from = view->feed.frame.pixels + (static_cast<size_t>(frameRow) * 704 + x) * 3;
+            const uint8_t* from = view->feed.Frame().pixels + (static_cast<size_t>(frameRow) * 704 + x) * 3;
             crop.insert(crop.end(), from, from + static_cast<size_t>(w) * 3);
         }
         std::vector<uint8_t> image;
