@@ -23,6 +23,10 @@ constexpr size_t kOverlayTextReserve = kMaxComposerItems * kComposerTextCapacity
 // A period of the shown-pictures cap, in the units its phase is counted in.
 constexpr uint64_t kPeriodUnits = 1000;
 
+// How long a view's packets must stop before the picture the cap left unshown is shown without
+// them: while they flow, the next picture shown takes its place on the decoding thread.
+constexpr uint32_t kStrandedAfterMs = 100;
+
 // A JPEG packet kept whole: as long as the longest the reader gives.
 constexpr size_t kKeptPacketCapacity = std::max<size_t>(kMediaReadCapacity, kKeptHeadCapacity);
 
@@ -135,6 +139,7 @@ int32_t CameraFeed::TakeVideo(const uint8_t* packet, uint32_t length, const Feed
     }
     stepDecoderRecord = -1;   // normal play moves the decoder on
     const uint32_t now = ClockNowMs();
+    lastTakenMs = now;
     if (!ShowsNextPicture(settings, moreComing, now) && KeepsUnshown(packet, length)) {
         return DecodeUnshown(packet, length);
     }
@@ -196,11 +201,15 @@ int32_t CameraFeed::UnshownPictureWaitMs(const FeedSettings& settings)
     if (settings.shownPerSecond == 0 || !everShown) {
         return 0;
     }
-    const uint64_t passed = shownPhase + UnitsSinceShown(settings, ClockNowMs());
+    const uint32_t now = ClockNowMs();
+    const uint32_t sinceTaken = now - lastTakenMs;
+    const int32_t strandedWait = sinceTaken >= kStrandedAfterMs ? 0 : static_cast<int32_t>(kStrandedAfterMs - sinceTaken);
+    const uint64_t passed = shownPhase + UnitsSinceShown(settings, now);
     if (passed >= kPeriodUnits) {
-        return 0;
+        return strandedWait;
     }
-    return static_cast<int32_t>((kPeriodUnits - passed + settings.shownPerSecond - 1) / settings.shownPerSecond);
+    return std::max(strandedWait, static_cast<int32_t>((kPeriodUnits - passed + settings.shownPerSecond - 1) /
+                                                       settings.shownPerSecond));
 }
 
 void CameraFeed::NoteShownAt(const FeedSettings& settings, uint32_t now)

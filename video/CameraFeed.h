@@ -85,9 +85,10 @@ public:
     // Packets flow again: settings.shownPerSecond holds once more.
     void CapShownPictures() { showEveryPicture.store(false, std::memory_order_relaxed); }
     bool ShowsEveryPicture() const { return showEveryPicture.load(std::memory_order_relaxed); }
-    // A picture the cap left unshown is shown once its period is over if no newer one came: a
+    // A picture the cap left unshown is shown once its period is over and the view's packets have
+    // stopped coming for a while (a gap, a slow read), so that no newer one is on its way: a
     // window asks when (ShowLatest then shows it). -1 when none waits, else the milliseconds left
-    // of its period (0: over).
+    // (0: now).
     int32_t UnshownPictureWaitMs(const FeedSettings& settings);
 
     // Normal play decodes key frames only (the others yield no picture) from the next packet on;
@@ -186,6 +187,7 @@ private:
     bool everShown = false;
     uint32_t lastShownMs = 0;
     uint32_t shownPhase = 0;
+    uint32_t lastTakenMs = 0;   // when the last packet came
     std::atomic<bool> showEveryPicture{false};
     std::atomic<bool> keyFramesOnlyAsked{false};
     bool keyFramesOnlyInForce = false;

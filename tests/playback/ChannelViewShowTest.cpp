@@ -219,6 +219,30 @@ TEST(ChannelViewShowTest, PausingALowCapShowsTheLastPictureHandedAsAViewWithoutA
     }
 }
 
+// The window shows a picture left unshown by itself only when nothing newer is on its way: once
+// its period is over and the view's packets have stopped for a tenth of a second.
+TEST(ChannelViewShowTest, APictureLeftUnshownIsDueOnceTheViewsPacketsStop)
+{
+    const auto packets = DatedPackets(kVideoCodecH264, 3, 25);
+    DrivenClock clock;
+    ScreenView view(kScreenRate);
+    const auto waitMs = [&] { return view.channel.feed.UnshownPictureWaitMs(view.settings); };
+    view.Hand(packets[0], 0);
+    EXPECT_EQ(waitMs(), -1);
+    clock.Advance(5);
+    view.Hand(packets[1], 1);   // within the period of the first
+    ASSERT_EQ(view.channel.ShownRecord(), 0);
+    EXPECT_EQ(waitMs(), 100);
+    clock.Advance(60);
+    EXPECT_EQ(waitMs(), 40);
+    clock.Advance(40);
+    EXPECT_EQ(waitMs(), 0);
+    // A packet shown meanwhile takes its place: nothing waits.
+    view.Hand(packets[2], 2);
+    EXPECT_EQ(view.channel.ShownRecord(), 2);
+    EXPECT_EQ(waitMs(), -1);
+}
+
 TEST(ChannelViewShowTest, APoolFedFasterThanTheCapShowsNoMoreAndPausingShowsTheLastPictureQueued)
 {
     const auto packets = DatedPackets(kVideoCodecH264, 120, 30);
