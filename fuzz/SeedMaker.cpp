@@ -1,8 +1,10 @@
 // Writes the fuzzers' seed corpora from a synthesized recording: fuzz-seeds RECORDING.kvr DIR
 // makes DIR/<target>/ for every target, each seed in that target's input layout, cut from the
 // recording's own packets so that the fuzzers start from real headers, options, pictures and
-// sound. 0 on success, 1 when the recording cannot be read or a seed cannot be written.
+// sound; the cache database's seed is a small cache made afresh. 0 on success, 1 when the
+// recording cannot be read or a seed cannot be written.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +19,9 @@
 #include "fuzz/MediaPairInput.h"
 #include "recording/IndexPath.h"
 #include "recording/IndexRecord.h"
+#include "motion/MotionIndexBlob.h"
 #include "recording/MediaFileMng.h"
+#include "store/CacheDatabase.h"
 #include "tests/support/FileBytes.h"
 #include "video/EventRecord.h"
 
@@ -195,6 +199,51 @@ void WriteArgumentSeeds(CorpusWriter& corpus)
     }
 }
 
+// A small cache as the program leaves it: two blobs, one too large for a single page.
+void WriteCacheSeed(const std::string& scratchPath, CorpusWriter& corpus)
+{
+    {
+        CacheDatabase cache;
+        const Bytes small(300, 0x5A);
+        Bytes large(6000);
+        for (size_t i = 0; i < large.size(); ++i) {
+            large[i] = static_cast<uint8_t>(i * 7);
+        }
+        if (cache.Open(scratchPath) != kCacheOk ||
+            cache.Put("motion", "seed 0", small.data(), small.size()) != kCacheOk ||
+            cache.Put("motion", "seed 1", large.data(), large.size()) != kCacheOk) {
+            corpus.failed = true;
+        }
+    }
+    corpus.Write("cache_database", ReadFileBytes(scratchPath));
+    unlink(scratchPath.c_str());
+}
+
+// Motion indexes as the cache keeps them: one of a still camera, one with a few cells changing
+// and one with most of them changing at once.
+void WriteMotionIndexSeeds(CorpusWriter& corpus)
+{
+    for (int32_t changing : {0, 5, 150}) {
+        MotionIndex index;
+        index.channel = 2;
+        index.pictureWidth = 704;
+        index.pictureHeight = 576;
+        index.pass = MotionPass::kEveryPicture;
+        for (int32_t i = 0; i < 12; ++i) {
+            MotionPicture picture;
+            picture.record = i * 16 + 2;
+            picture.time = 126779802900 + i * 20;
+            for (int32_t cell = 0; cell < changing; ++cell) {
+                picture.cells[(cell * 7 + i) % kMotionCells] = static_cast<uint8_t>(3 + (cell * 13 + i) % 250);
+            }
+            index.pictures.push_back(picture);
+        }
+        Bytes blob;
+        EncodeMotionIndex(index, &blob);
+        corpus.Write("motion_index", blob);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -228,5 +277,7 @@ int main(int argc, char** argv)
     }
     WriteComposerSeeds(recording, corpus);
     WriteArgumentSeeds(corpus);
+    WriteCacheSeed(std::string(argv[2]) + "/cache-seed.sqlite", corpus);
+    WriteMotionIndexSeeds(corpus);
     return corpus.failed ? 1 : 0;
 }

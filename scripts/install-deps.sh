@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libturbojpeg0-dev libjpeg62-turbo-dev
+  libsqlite3-dev
 )
 # The player's libraries; --core leaves them out, for a build with -DKVR_BUILD_PLAYER=OFF.
 if [ "${1:-}" != "--core" ]; then

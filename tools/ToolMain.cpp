@@ -10,7 +10,7 @@ const char kUsage[] =
     "usage: kvrtool COMMAND [ARGS...]\n"
     "\n"
     "Commands for recordings (a media file NAME.kvr with its index NAME.idx beside it); info,\n"
-    "play, export and events also take a folder (every .kvr directly in it) or several\n"
+    "play, export, events and motion also take a folder (every .kvr directly in it) or several\n"
     "recordings, read as one set in the order of time:\n"
     "  info RECORDING.kvr...|FOLDER [--json]\n"
     "                                    channels, record counts, codecs and dates\n"
@@ -33,6 +33,9 @@ const char kUsage[] =
     "  events RECORDING.kvr...|FOLDER [--channel N] [--from TIME] [--to TIME] [--json | --csv]\n"
     "                                    lists the events the views draw over the pictures,\n"
     "                                    each with its channel, times and records\n"
+    "  motion RECORDING.kvr...|FOLDER --channel N [--region X,Y,W,H]... [--sensitivity 1-10]\n"
+    "                                    lists when something moved in a region of a camera's\n"
+    "                                    picture, from its motion index (kept in the cache)\n"
     "\n"
     "'kvrtool COMMAND --help' describes one command; 'kvrtool --version' prints the version.\n"
     "Exit status: 0 success, 1 the recording cannot be used, 2 a wrong command line.\n";
@@ -52,6 +55,7 @@ const Command kCommands[] = {
     {"audio", RunAudioCommand, CheckAudioArguments},
     {"export", RunExportCommand, CheckExportArguments},
     {"events", RunEventsCommand, CheckEventsArguments},
+    {"motion", RunMotionCommand, CheckMotionArguments},
 };
 
 }  // namespace

@@ -68,3 +68,51 @@ int32_t ReadJpegImage(JpegDecoder* decoder, const uint8_t* data, uint32_t length
     }
     return 0;
 }
+
+int32_t ReadJpegGrayScaled(JpegDecoder* decoder, const uint8_t* data, uint32_t length, int32_t minWidth,
+                           int32_t minHeight, uint8_t* gray, size_t capacity, int32_t* fullWidth, int32_t* fullHeight,
+                           int32_t* width, int32_t* height)
+{
+    if (decoder->handle == nullptr) {
+        ResetJpegDecoder(decoder);
+        if (decoder->handle == nullptr) {
+            return -1;
+        }
+    }
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    if (tjDecompressHeader3(decoder->handle, data, length, &pictureWidth, &pictureHeight, &subsampling, &colorspace) !=
+            0 ||
+        pictureWidth <= 0 || pictureHeight <= 0 ||
+        !FrameSizeFits(static_cast<uint32_t>(pictureWidth), static_cast<uint32_t>(pictureHeight))) {
+        return -1;
+    }
+    // The smallest scaled size still at least as large as asked: the fewest samples decoded.
+    int factorCount = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&factorCount);
+    int scaledWidth = pictureWidth;
+    int scaledHeight = pictureHeight;
+    for (int i = 0; factors != nullptr && i < factorCount; ++i) {
+        const int w = TJSCALED(pictureWidth, factors[i]);
+        const int h = TJSCALED(pictureHeight, factors[i]);
+        if (w >= minWidth && h >= minHeight && w <= pictureWidth && static_cast<int64_t>(w) * h <
+                                                                          static_cast<int64_t>(scaledWidth) * scaledHeight) {
+            scaledWidth = w;
+            scaledHeight = h;
+        }
+    }
+    if (static_cast<size_t>(scaledWidth) * static_cast<size_t>(scaledHeight) > capacity) {
+        return -1;
+    }
+    if (tjDecompress2(decoder->handle, data, length, gray, scaledWidth, scaledWidth, scaledHeight, TJPF_GRAY, 0) != 0) {
+        ResetJpegDecoder(decoder);
+        return -1;
+    }
+    *fullWidth = pictureWidth;
+    *fullHeight = pictureHeight;
+    *width = scaledWidth;
+    *height = scaledHeight;
+    return 0;
+}
