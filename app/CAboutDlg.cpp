@@ -4,9 +4,12 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/DialogFont.h"
 #include "resources/ResourceIds.h"
+#include "store/CacheDatabase.h"
+#include "ui/shell/Dialogs.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
@@ -15,6 +18,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QString::fromLatin1(dialog.caption));
     setFont(DialogTemplateFont());
     const DialogBaseUnits base = DialogBaseUnitsOf(font());
+    QRect okRect;
     setFixedSize(ScaleDialogUnits(dialog.width, base.x, 4), ScaleDialogUnits(dialog.height, base.y, 8));
     for (int32_t i = 0; i < dialog.controlCount; ++i) {
         const TemplateControl& control = dialog.controls[i];
@@ -43,6 +47,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
             button->setDefault(control.kind == TemplateControlKind::kDefaultPushButton);
             if (control.id == IDOK) {
                 connect(button, &QPushButton::clicked, this, &QDialog::accept);
+                okRect = rect;
             }
             widget = button;
             break;
@@ -54,6 +59,27 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
             widget->setObjectName(QString::number(control.id));
         }
     }
+    AddClearCacheButton(okRect);
+}
+
+// Left of OK on its row: empties the cache of motion indexes, which is only ever a shortcut.
+void CAboutDlg::AddClearCacheButton(const QRect& okRect)
+{
+    auto* clear = new QPushButton(QStringLiteral("Clear cache"), this);
+    clear->setObjectName(QStringLiteral("clearCache"));
+    const int width = clear->sizeHint().width();
+    clear->setGeometry(std::max(okRect.x() - width - okRect.height() / 2, 4), okRect.y(), width, okRect.height());
+    clear->setToolTip(QString::fromStdString(CacheDatabase::DefaultPath()));
+    connect(clear, &QPushButton::clicked, this, [this, clear] {
+        CacheDatabase cache;
+        if (cache.Open() != kCacheOk || cache.Clear() != kCacheOk) {
+            const std::string problem = cache.Problem();
+            ShowWarningMessage(this, problem.empty() ? "The cache could not be cleared." : problem);
+            return;
+        }
+        clear->setText(QStringLiteral("Cache cleared"));
+        clear->setEnabled(false);
+    });
 }
 
 int CAboutDlg::DoModal()

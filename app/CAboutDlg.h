@@ -1,7 +1,8 @@
-// The about box: the program's icon, name and version, and an OK button.
+// The about box: the program's icon, name and version, an OK button, and "Clear cache" beside it.
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 #include <functional>
 
 class QAction;
@@ -14,6 +15,9 @@ public:
 
     // Runs the box modally; the button's result.
     int DoModal();
+
+private:
+    void AddClearCacheButton(const QRect& okRect);
 };
 
 // The about box's item for `window`'s menus, running `show`; null when the item has no text.

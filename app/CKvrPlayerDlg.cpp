@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QVBoxLayout>
 
 #include "app/CAboutDlg.h"
 #include "app/DialogControls.h"
@@ -18,6 +19,7 @@
 #include "app/EventsController.h"
 #include "app/ExportsController.h"
 #include "app/KeyBinding.h"
+#include "app/MotionController.h"
 #include "app/OpenMessages.h"
 #include "app/ShortcutsWindow.h"
 #include "app/SpeedList.h"
@@ -25,6 +27,7 @@
 #include "app/WindowTitle.h"
 #include "platform/DebugOutput.h"
 #include "resources/ResourceIds.h"
+#include "ui/motion/MotionPanel.h"
 #include "ui/shell/Dialogs.h"
 #include "ui/shell/ScreenRate.h"
 #include "ui/shell/WindowMessage.h"
@@ -208,18 +211,30 @@ void CKvrPlayerDlg::SetUpPanels()
     m_timeline = new TimelineController(this, this, &m_seek);
     m_events = new EventsController(this, this, m_session, &m_seek, m_timeline, [this] { return CommandViewIndex(); });
     m_exports = new ExportsController(this);
-    LayOutPanels(this, m_events->Panel(), m_timeline->Strip());
+    m_besideGrid = new QWidget(this);
+    m_motion = new MotionController(this, m_besideGrid, m_session, &m_seek, &m_wndCameraWindow,
+                                    [this] { return CommandViewIndex(); });
+    auto* beside = new QVBoxLayout(m_besideGrid);
+    beside->setContentsMargins(0, 0, 0, 0);
+    m_events->Panel()->setParent(m_besideGrid);
+    beside->addWidget(m_events->Panel(), 1);
+    beside->addWidget(m_motion->Panel(), 1);
+    LayOutPanels(this, m_besideGrid, m_timeline->Strip());
     m_timeline->FitLanes(CameraCount());
     // A panel shown or hidden takes or gives back its room at once.
     connect(m_timeline, &TimelineController::shownChanged, this, &CKvrPlayerDlg::FitPanels);
     connect(m_events, &EventsController::shownChanged, this, &CKvrPlayerDlg::FitPanels);
+    connect(m_motion, &MotionController::shownChanged, this, &CKvrPlayerDlg::FitPanels);
     FitPanels();
 }
 
 void CKvrPlayerDlg::FitPanels()
 {
     if (m_timeline != nullptr) {
-        FitPanelsBesideGrid(this, {m_events->Panel(), m_events->Shown()}, {m_timeline->Strip(), m_timeline->Shown()});
+        m_events->Panel()->setVisible(m_events->Shown());
+        m_motion->Panel()->setVisible(m_motion->Shown());
+        FitPanelsBesideGrid(this, {m_besideGrid, m_events->Shown() || m_motion->Shown()},
+                            {m_timeline->Strip(), m_timeline->Shown()});
     }
 }
 
@@ -275,6 +290,13 @@ void CKvrPlayerDlg::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     AddWindowActions(&menu);
     menu.exec(event->globalPos());
+}
+
+void CKvrPlayerDlg::SearchMotionIn(int32_t viewIndex)
+{
+    if (CanSearchMotion()) {
+        m_motion->SearchIn(viewIndex);
+    }
 }
 
 void CKvrPlayerDlg::AddWindowActions(QMenu* menu)

@@ -25,6 +25,7 @@
 #include "ui/views/CameraWindowOwner.h"
 
 class EventsController;
+class MotionController;
 class ExportsController;
 class MessageWindow;
 class PositionSliderTip;
@@ -67,6 +68,8 @@ public:
     ExportQueue* Exports() const override;
     bool MarkedRange(int64_t* from, int64_t* to) const override;
     void AddWindowActions(QMenu* menu) override;
+    bool CanSearchMotion() const override { return m_bOpened != 0 && m_motion != nullptr; }
+    void SearchMotionIn(int32_t viewIndex) override;
 
     // Commands of the controls.
     void OnButtonOpen();
@@ -173,6 +176,8 @@ public:
     QPushButton* m_btnSnapShot = nullptr;
     TimelineController* m_timeline = nullptr;
     EventsController* m_events = nullptr;
+    MotionController* m_motion = nullptr;
+    QWidget* m_besideGrid = nullptr;   // the events panel over the motion search
     ExportsController* m_exports = nullptr;
     PositionSliderTip* m_sliderTip = nullptr;
 

@@ -7,6 +7,7 @@
 
 #include "app/CKvrPlayerDlg.h"
 #include "app/EventsController.h"
+#include "app/MotionController.h"
 #include "app/OpenMessages.h"
 #include "app/TimelineController.h"
 #include "recording/IndexPath.h"
@@ -19,6 +20,7 @@ void CKvrPlayerDlg::StopPlaybackThread()
     if (m_timeline != nullptr) {
         m_timeline->StopLoading();
         m_events->StopLoading();
+        m_motion->StopLoading();
     }
     if (m_session != nullptr) {
         m_session->Stop();
@@ -105,6 +107,7 @@ int32_t CKvrPlayerDlg::StartPlayback()
         if (m_timeline != nullptr) {
             m_timeline->Clear();
             m_events->Clear();
+            m_motion->Clear();
         }
         m_strPanelsMedia.clear();
         // The reader knows why it refused the recording: the box says so beneath its old text.
@@ -153,6 +156,7 @@ void CKvrPlayerDlg::LoadPanels()
     // The cameras in the grid's order: view i shows the i-th channel of the sorted list.
     const MediaFileMng& recording = m_session->Reader();
     std::vector<int32_t> cameras(recording.channels, recording.channels + CameraCount());
-    m_events->Load(set, m_strMediaPath, m_strIndexPath, std::move(cameras), same);
+    m_events->Load(set, m_strMediaPath, m_strIndexPath, cameras, same);
+    m_motion->Load(set, m_strMediaPath, m_strIndexPath, std::move(cameras), same);
     layout()->activate();
 }

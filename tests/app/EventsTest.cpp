@@ -247,8 +247,9 @@ TEST_F(EventsTest, EHidesAndShowsThePanelAndTheChoiceIsRemembered)
     QTest::keyClick(dlg.get(), Qt::Key_E);
     EXPECT_TRUE(Panel()->isVisible());
     EXPECT_EQ(dlg->m_wndCameraWindow.width(), 890 - kEventsPanelWidth - 5);
-    EXPECT_EQ(Panel()->geometry(), QRect(900 - 5 - kEventsPanelWidth, 5, kEventsPanelWidth,
-                                         dlg->m_wndCameraWindow.height()));
+    // In the window: the panel shares its column with the motion search.
+    const QRect place(Panel()->mapTo(dlg.get(), QPoint()), Panel()->size());
+    EXPECT_EQ(place, QRect(900 - 5 - kEventsPanelWidth, 5, kEventsPanelWidth, dlg->m_wndCameraWindow.height()));
     dlg.reset();
     Start();
     EXPECT_TRUE(dlg->m_events->Shown());

@@ -34,17 +34,25 @@ QWidget* ControlById(CKvrPlayerDlg* dlg, int32_t id)
 
 using MainDialogTest = PlayerTest;
 
+// Where `widget` stands in the window, whatever holds it (the events panel shares its column
+// with the motion search).
+QRect PlaceIn(const QWidget* window, const QWidget* widget)
+{
+    const bool nested = window->isAncestorOf(widget) && widget->parentWidget() != window;
+    return nested ? QRect(widget->mapTo(window, QPoint()), widget->size()) : widget->geometry();
+}
+
 // Each of `shown` lies inside the window, clear of every other, and the grid keeps at least its
 // least size.
 void ExpectInsideAndApart(CKvrPlayerDlg* dlg, const std::vector<QWidget*>& shown)
 {
     for (size_t i = 0; i < shown.size(); ++i) {
-        const QRect place = shown[i]->geometry();
+        const QRect place = PlaceIn(dlg, shown[i]);
         const std::string name = shown[i]->metaObject()->className() + (" " + shown[i]->objectName().toStdString());
         EXPECT_FALSE(place.isEmpty()) << name;
         EXPECT_TRUE(dlg->rect().contains(place)) << name;
         for (size_t j = i + 1; j < shown.size(); ++j) {
-            EXPECT_FALSE(place.intersects(shown[j]->geometry()))
+            EXPECT_FALSE(place.intersects(PlaceIn(dlg, shown[j])))
                 << name << " and " << shown[j]->metaObject()->className() << " "
                 << shown[j]->objectName().toStdString();
         }
@@ -371,7 +379,7 @@ TEST_F(MainDialogTest, AFileOfRandomBytesLeavesTheWindowLaidOut)
     QCoreApplication::processEvents();
     ExpectGridAndPanelsLaidOut(dlg.get());
     EXPECT_TRUE(dlg->m_events->Panel()->isVisible());
-    EXPECT_GT(dlg->m_events->Panel()->x(), dlg->m_wndCameraWindow.geometry().right());
+    EXPECT_GT(PlaceIn(dlg.get(), dlg->m_events->Panel()).x(), dlg->m_wndCameraWindow.geometry().right());
 
     // From the command line, its message shown before the window is.
     dlg.reset();

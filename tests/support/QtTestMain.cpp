@@ -1,6 +1,6 @@
 // The window code's tests run on Qt's offscreen platform, with SDL's disk driver standing in for
-// the sound card, and with settings of their own: what one test process remembers between runs
-// lands in a scratch folder, never in the user's settings.
+// the sound card, and with settings and a cache of their own: what one test process remembers
+// between runs lands in scratch folders, never in the user's settings or cache.
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -19,6 +19,10 @@ int main(int argc, char** argv)
     if (mkdtemp(settings) != nullptr) {
         setenv("XDG_CONFIG_HOME", settings, 1);
     }
+    char cache[] = "/tmp/kvr-qt-cache-XXXXXX";
+    if (mkdtemp(cache) != nullptr) {
+        setenv("XDG_CACHE_HOME", cache, 1);
+    }
     QApplication app(argc, argv);
     // A test closes many windows; none of them ends the application.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -27,5 +31,6 @@ int main(int argc, char** argv)
     unlink(file.c_str());
     std::error_code ignored;
     std::filesystem::remove_all(settings, ignored);
+    std::filesystem::remove_all(cache, ignored);
     return result;
 }

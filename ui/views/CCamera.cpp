@@ -277,6 +277,14 @@ void CCamera::paintEvent(QPaintEvent*)
     }
     DrawTitleBar(painter);
     DrawOverlayText(painter);
+    regionDrawing.Paint(painter, PlaceInView());
+}
+
+PicturePlaceInView CCamera::PlaceInView()
+{
+    std::lock_guard<std::recursive_mutex> guard(feed.lock);
+    const DecodedFrame& layout = feed.FrameLayout();
+    return PicturePlaceInView{imageRect, zoom, static_cast<int32_t>(layout.width), static_cast<int32_t>(layout.height)};
 }
 
 void CCamera::DrawFrame(QPainter& painter)
@@ -473,6 +481,11 @@ void CCamera::DrawOverlayText(QPainter& painter)
 
 void CCamera::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && HasCamera() &&
+        regionDrawing.Press(PlaceInView(), event->position().toPoint())) {
+        update();
+        return;
+    }
     if (event->button() == Qt::LeftButton && HasCamera()) {
         leftPressed = true;
         dragging = false;
@@ -485,6 +498,10 @@ void CCamera::mousePressEvent(QMouseEvent* event)
 void CCamera::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
+    if (regionDrawing.Move(PlaceInView(), at)) {
+        update();
+        return;
+    }
     if (leftPressed && !dragging && (at - pressAt).manhattanLength() >= kDragThreshold) {
         dragging = true;
     }
@@ -500,6 +517,10 @@ void CCamera::mouseMoveEvent(QMouseEvent* event)
 
 void CCamera::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && regionDrawing.Release(PlaceInView(), event->position().toPoint())) {
+        update();
+        return;
+    }
     // A click selects the view; a drag over a zoomed picture only pans.
     if (event->button() == Qt::LeftButton && leftPressed && (!dragging || !IsZoomed(zoom)) && HasCamera()) {
         grid->SelectView(viewIndex);

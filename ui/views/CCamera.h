@@ -22,6 +22,7 @@
 #include "playback/ChannelView.h"
 #include "ui/shell/PacedCall.h"
 #include "ui/shell/WindowHandle.h"
+#include "ui/views/MotionRegionDrawing.h"
 #include "ui/views/TitleBarLayout.h"
 #include "ui/views/ViewZoom.h"
 #include "video/CameraFeed.h"
@@ -99,6 +100,11 @@ public:
     void ZoomBy(double step);
     void ResetZoom();
     const ViewZoom& Zoom() const { return zoom; }
+
+    // Rectangles drawn for a motion search: while active, a left drag draws one.
+    MotionRegionDrawing regionDrawing;
+    // Where the picture stands in the view now, for mapping the view's points to its pixels.
+    PicturePlaceInView PlaceInView();
 
     // The channel's feed, decode queue and step target; `feed` and `dimmed` are its.
     ChannelView channel;

@@ -85,6 +85,11 @@ void FillCameraContextMenu(CCamera* view, QMenu* menu)
     QAction* exportChannel = menu->addAction(QStringLiteral("Export channel…"));
     exportChannel->setEnabled(ChannelOfView(view) >= 0 && !view->grid->dialog->MediaPath().empty());
     QObject::connect(exportChannel, &QAction::triggered, view, [view] { ExportChannelOf(view); });
+    QAction* motion = menu->addAction(QStringLiteral("Search motion…"));
+    motion->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_M));
+    motion->setEnabled(view->grid != nullptr && view->grid->dialog != nullptr && view->grid->dialog->CanSearchMotion() &&
+                       ChannelOfView(view) >= 0);
+    QObject::connect(motion, &QAction::triggered, view, [view] { view->grid->dialog->SearchMotionIn(view->viewIndex); });
     QAction* resetZoom = menu->addAction(QStringLiteral("Reset zoom"));
     resetZoom->setEnabled(IsZoomed(view->Zoom()));
     resetZoom->setShortcut(QKeySequence(Qt::Key_0));

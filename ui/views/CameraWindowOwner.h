@@ -34,4 +34,7 @@ public:
     virtual bool MarkedRange(int64_t*, int64_t*) const { return false; }
     // The window's own items (its panels, its about box), offered on a view's menu too.
     virtual void AddWindowActions(QMenu*) {}
+    // "Search motion…" on view `viewIndex`: false when the window offers no motion search.
+    virtual bool CanSearchMotion() const { return false; }
+    virtual void SearchMotionIn(int32_t) {}
 };

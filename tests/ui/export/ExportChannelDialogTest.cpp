@@ -94,12 +94,14 @@ TEST_F(ExportChannelDialogTest, MenuOffersExportOnlyForAViewWithAChannel)
     for (int32_t index : {0, 1, 3}) {
         QMenu menu;
         FillCameraContextMenu(dialog.grid.View(index), &menu);
-        // The view's four commands and a separator before the window's own items (none here).
-        ASSERT_EQ(menu.actions().size(), 5);
+        // The view's five commands and a separator before the window's own items (none here).
+        ASSERT_EQ(menu.actions().size(), 6);
         EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("Save snapshot…"));
         EXPECT_EQ(menu.actions()[1]->text(), QStringLiteral("Save zoomed region…"));
         EXPECT_EQ(menu.actions()[2]->text(), QStringLiteral("Export channel…"));
-        EXPECT_EQ(menu.actions()[3]->text(), QStringLiteral("Reset zoom"));
+        EXPECT_EQ(menu.actions()[3]->text(), QStringLiteral("Search motion…"));
+        EXPECT_FALSE(menu.actions()[3]->isEnabled());   // a window without motion search
+        EXPECT_EQ(menu.actions()[4]->text(), QStringLiteral("Reset zoom"));
         EXPECT_EQ(menu.actions()[2]->isEnabled(), index < 2) << index;
         EXPECT_FALSE(menu.actions()[1]->isEnabled());   // not zoomed
         EXPECT_EQ(ChannelOfView(dialog.grid.View(index)), index < 2 ? index : -1);
