@@ -212,7 +212,7 @@ void CKvrPlayerDlg::SetUpPanels()
     m_events = new EventsController(this, this, m_session, &m_seek, m_timeline, [this] { return CommandViewIndex(); });
     m_exports = new ExportsController(this);
     m_besideGrid = new QWidget(this);
-    m_motion = new MotionController(this, m_besideGrid, m_session, &m_seek, &m_wndCameraWindow,
+    m_motion = new MotionController(this, m_besideGrid, m_session, &m_seek, &m_wndCameraWindow, m_timeline,
                                     [this] { return CommandViewIndex(); });
     auto* beside = new QVBoxLayout(m_besideGrid);
     beside->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/KeyBinding.h"
+#include "app/TimelineController.h"
 #include "app/ViewSeeker.h"
 #include "motion/MotionCache.h"
 #include "motion/MotionIndexBuilder.h"
@@ -18,6 +19,7 @@
 #include "recording/RecordingIdentity.h"
 #include "store/CacheDatabase.h"
 #include "ui/motion/MotionPanel.h"
+#include "ui/timeline/TimelineStrip.h"
 #include "ui/views/CCamera.h"
 #include "ui/views/CCameraWindow.h"
 
@@ -36,12 +38,14 @@ std::string CaptionOf(int64_t hundredths)
 }  // namespace
 
 MotionController::MotionController(QWidget* window, QWidget* parent, PlayerSession* session, ViewSeeker* seeker,
-                                   CCameraWindow* grid, std::function<int32_t()> commandView)
+                                   CCameraWindow* grid, TimelineController* timeline,
+                                   std::function<int32_t()> commandView)
     : QObject(window),
       panel(new MotionPanel(parent)),
       session(session),
       seeker(seeker),
       grid(grid),
+      timeline(timeline),
       commandView(std::move(commandView))
 {
     panel->hide();
@@ -97,6 +101,7 @@ void MotionController::Load(const RecordingSet* opened, const std::string& media
                          indexes = *built;
                          complete = true;
                      }
+                     ShowActivity();
                      ShowProgress();
                      Query();
                  },
@@ -130,6 +135,9 @@ void MotionController::Clear()
     }
     searchView = -1;
     panel->Clear();
+    timeline->Strip()->SetMotion({});
+    timeline->Strip()->SetMotionFound({});
+    timeline->Strip()->SetMotionProgress(std::string());
 }
 
 // On the loader's thread: what the cache holds, and the rest built and kept there.
@@ -197,8 +205,24 @@ void MotionController::TakeFirstPass()
     }
     if (first != nullptr && !complete) {
         indexes = std::move(*first);
+        ShowActivity();
         Query();
     }
+}
+
+void MotionController::ShowActivity()
+{
+    std::vector<std::vector<TimelineActivity>> lanes(indexes.size());
+    for (size_t lane = 0; lane < indexes.size(); ++lane) {
+        lanes[lane].reserve(indexes[lane].pictures.size());
+        for (const MotionPicture& picture : indexes[lane].pictures) {
+            const uint8_t level = *std::max_element(std::begin(picture.cells), std::end(picture.cells));
+            if (level > 0) {
+                lanes[lane].push_back(TimelineActivity{picture.time, level});
+            }
+        }
+    }
+    timeline->Strip()->SetMotion(std::move(lanes));
 }
 
 void MotionController::ShowProgress()
@@ -207,10 +231,13 @@ void MotionController::ShowProgress()
         const double fraction = loader.Fraction();
         const bool keys = fraction < 0.5;
         const int percent = static_cast<int>(std::lround((keys ? fraction : fraction - 0.5) * 200));
-        panel->SetProgress((keys ? "Indexing motion: key frames, " : "Indexing motion: every picture, ") +
-                           std::to_string(std::clamp(percent, 0, 100)) + " %");
+        const std::string text = (keys ? "Indexing motion: key frames, " : "Indexing motion: every picture, ") +
+                                 std::to_string(std::clamp(percent, 0, 100)) + " %";
+        panel->SetProgress(text);
+        timeline->Strip()->SetMotionProgress(text);
         return;
     }
+    timeline->Strip()->SetMotionProgress(std::string());
     size_t pictures = 0;
     for (const MotionIndex& index : indexes) {
         pictures += index.pictures.size();
@@ -273,6 +300,11 @@ void MotionController::Query()
                                        result.interval.peak});
     }
     panel->SetResults(rows);
+    std::vector<TimelineMark> marks;
+    for (const Found& result : found) {
+        marks.push_back(TimelineMark{result.view, result.interval.firstTime, result.interval.lastTime, std::string()});
+    }
+    timeline->Strip()->SetMotionFound(std::move(marks));
     lastResult = -1;
 }
 

@@ -2,7 +2,8 @@
 // cache when it holds it, else on the core's job runner, key frames first), the panel that shows
 // it, the rectangles drawn on a view ("Search motion…", Shift+M), the intervals found in them,
 // the seek to an interval's start (Enter, a double-click) and the next and previous interval
-// (Ctrl+Shift with an arrow). A new region, sensitivity or duration queries the index again
+// (Ctrl+Shift with an arrow); on the timeline, each camera's motion shaded in its lane, the
+// intervals found outlined and the index's progress. A new region, sensitivity or duration queries the index again
 // without decoding.
 #pragma once
 
@@ -23,6 +24,7 @@
 class CCameraWindow;
 class MotionPanel;
 class PlayerSession;
+class TimelineController;
 class QWidget;
 class ViewSeeker;
 
@@ -31,7 +33,7 @@ class MotionController : public QObject {
 
 public:
     MotionController(QWidget* window, QWidget* parent, PlayerSession* session, ViewSeeker* seeker,
-                     CCameraWindow* grid, std::function<int32_t()> commandView);
+                     CCameraWindow* grid, TimelineController* timeline, std::function<int32_t()> commandView);
     ~MotionController() override;
 
     MotionPanel* Panel() const { return panel; }
@@ -71,12 +73,15 @@ private:
     void Query();
     void ShowProgress();
     void TakeFirstPass();
+    // The lanes' motion shading from the indexes as they are.
+    void ShowActivity();
     int32_t BuildAll(ScanProgress* progress);
 
     MotionPanel* panel;
     PlayerSession* session;
     ViewSeeker* seeker;
     CCameraWindow* grid;
+    TimelineController* timeline;
     std::function<int32_t()> commandView;
     bool shown = false;
     int32_t searchView = -1;

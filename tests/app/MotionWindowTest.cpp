@@ -11,11 +11,13 @@
 
 #include "app/CAboutDlg.h"
 #include "app/MotionController.h"
+#include "app/TimelineController.h"
 #include "playback/PlayerSession.h"
 #include "store/CacheDatabase.h"
 #include "tests/app/PlayerFixture.h"
 #include "tests/motion/MotionScene.h"
 #include "ui/motion/MotionPanel.h"
+#include "ui/timeline/TimelineStrip.h"
 #include "ui/views/CCamera.h"
 #include "ui/views/CCameraWindow.h"
 
@@ -72,6 +74,17 @@ TEST_F(MotionWindowTest, ARegionDrawnOnAViewFindsTheBoxesMoveAndEnterSeeksEveryV
     const MotionInterval found = Motion()->Results()[0].interval;
     EXPECT_LE(std::llabs(found.firstTime - SceneTime(kBox.fromMs)), 30);
     EXPECT_LE(std::llabs(found.lastTime - SceneTime(kBox.toMs)), 30);
+    // The timeline outlines it in the camera's lane, and shades the lane where the box moved.
+    const TimelineStrip* strip = dlg->m_timeline->Strip();
+    ASSERT_EQ(strip->MotionFound().size(), 1u);
+    EXPECT_EQ(strip->MotionFound()[0].lane, 0);
+    EXPECT_EQ(strip->MotionFound()[0].first, found.firstTime);
+    ASSERT_FALSE(strip->Motion().empty());
+    ASSERT_FALSE(strip->Motion()[0].empty());
+    for (const TimelineActivity& activity : strip->Motion()[0]) {
+        EXPECT_GE(activity.time, SceneTime(kBox.fromMs));
+        EXPECT_LE(activity.time, SceneTime(kBox.toMs) + 30);
+    }
 
     Panel()->SelectResult(0);
     ASSERT_TRUE(SettlesPaused([&] { QTest::keyClick(Panel(), Qt::Key_Return); }));

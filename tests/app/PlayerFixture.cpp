@@ -9,6 +9,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include "playback/DecodePool.h"
 #include "playback/PlaybackEngine.h"
 #include "playback/QelSmartControlThread.h"
 #include "playback/QelSmartHandler.h"
@@ -260,6 +261,11 @@ bool PlayerTest::SettlesPaused(const std::function<void()>& action)
     // handled before this returns.
     if (!WaitUntil([&] { return control->workerPauses.load() > pauses; })) {
         return false;
+    }
+    // The pictures it handed to the decode pool are part of what it started: on a busy machine
+    // the pool may still be decoding them.
+    if (DecodePool* pool = DecodePoolOf(dlg->Session() != nullptr ? dlg->Session()->Engine() : nullptr)) {
+        pool->WaitIdle();
     }
     QCoreApplication::processEvents();
     return true;

@@ -35,6 +35,8 @@ const QColor kMark(0xf2, 0xb1, 0x3a);
 const QColor kRange(0xff, 0xff, 0xff, 0x38);
 const QColor kRangeEdge(0xff, 0xff, 0xff, 0xa0);
 const QColor kPlayhead(0xe8, 0x3c, 0x3c);
+const QColor kMotion(0xff, 0x6a, 0x2a);
+const QColor kMotionFound(0xff, 0xe0, 0x40);
 const QColor kFoldHatch(0x5a, 0x5e, 0x66);
 
 // The pixel column of a time, rounded down (or up), held a few pixels beyond the strip's edges: a
@@ -241,6 +243,78 @@ void TimelineStrip::SetFoldGaps(bool fold)
     emit foldGapsChanged(fold);
 }
 
+void TimelineStrip::SetMotion(std::vector<std::vector<TimelineActivity>> lanes)
+{
+    motion = std::move(lanes);
+    update();
+}
+
+void TimelineStrip::SetMotionFound(std::vector<TimelineMark> found)
+{
+    motionFound = std::move(found);
+    update();
+}
+
+void TimelineStrip::SetShowMotion(bool show)
+{
+    showMotion = show;
+    update();
+}
+
+void TimelineStrip::SetMotionProgress(const std::string& text)
+{
+    if (text != motionProgress) {
+        motionProgress = text;
+        update();
+    }
+}
+
+// Each pixel column of a lane shaded as strongly as the most its pictures there changed; the
+// intervals found outlined over the whole lane.
+void TimelineStrip::DrawMotion(QPainter& painter) const
+{
+    if (!showMotion) {
+        return;
+    }
+    const int32_t barHeight = LaneHeight() - 1;
+    const int64_t viewLast = TimelineViewLast(scale);
+    for (int32_t lane = 0; lane < std::min(laneCount, static_cast<int32_t>(motion.size())); ++lane) {
+        const std::vector<TimelineActivity>& activity = motion[static_cast<size_t>(lane)];
+        const auto first = std::lower_bound(activity.begin(), activity.end(), scale.viewFirst,
+                                            [](const TimelineActivity& a, int64_t t) { return a.time < t; });
+        int column = -1;
+        int level = 0;
+        const auto flush = [&] {
+            if (column >= 0 && level > 0) {
+                QColor shade = kMotion;
+                shade.setAlpha(std::clamp(48 + level * 3, 48, 230));
+                painter.fillRect(column, LaneTop(lane), 1, barHeight, shade);
+            }
+        };
+        for (auto at = first; at != activity.end() && at->time <= viewLast; ++at) {
+            const int x = static_cast<int>(std::floor(TimelinePixelOf(scale, at->time)));
+            if (x != column) {
+                flush();
+                column = x;
+                level = 0;
+            }
+            level = std::max<int>(level, at->level);
+        }
+        flush();
+    }
+    painter.setPen(QPen(kMotionFound, 1));
+    painter.setBrush(Qt::NoBrush);
+    for (const TimelineMark& found : motionFound) {
+        if (found.lane < 0 || found.lane >= laneCount || found.last < scale.viewFirst || found.first > viewLast) {
+            continue;
+        }
+        const int left = static_cast<int>(std::floor(TimelinePixelOf(scale, found.first)));
+        const int right = static_cast<int>(std::ceil(TimelinePixelOf(scale, found.last)));
+        painter.drawRect(left, LaneTop(found.lane), std::max(right - left, 1), barHeight - 1);
+    }
+    painter.setPen(Qt::NoPen);
+}
+
 void TimelineStrip::FillContextMenu(QMenu* menu)
 {
     const QString text = QStringLiteral("Fold gaps longer than %1 minutes").arg(kTimelineFoldMinGap / (60 * 100));
@@ -248,6 +322,10 @@ void TimelineStrip::FillContextMenu(QMenu* menu)
     fold->setCheckable(true);
     fold->setChecked(foldGaps);
     connect(fold, &QAction::toggled, this, [this](bool on) { SetFoldGaps(on); });
+    QAction* showsMotion = menu->addAction(QStringLiteral("Show motion"));
+    showsMotion->setCheckable(true);
+    showsMotion->setChecked(showMotion);
+    connect(showsMotion, &QAction::toggled, this, [this](bool on) { SetShowMotion(on); });
     emit menuFilling(menu);
 }
 
@@ -569,9 +647,19 @@ void TimelineStrip::paintEvent(QPaintEvent*)
     painter.setClipRect(axis);
     DrawFolds(painter);
     painter.setClipRect(lanes);
+    DrawMotion(painter);
     DrawMarks(painter);
     painter.setClipRect(axis);
     DrawRangeAndPlayhead(painter);
+    if (!motionProgress.empty()) {
+        // On a patch of its own, over the ruler's labels.
+        const QString text = QString::fromStdString(motionProgress);
+        const int width = painter.fontMetrics().horizontalAdvance(text) + 8;
+        const QRect place(scale.width - width, 0, width, kTimelineRulerHeight);
+        painter.fillRect(place, kBackground);
+        painter.setPen(kRulerText);
+        painter.drawText(place, Qt::AlignCenter, text);
+    }
 }
 
 void TimelineStrip::DrawRuler(QPainter& painter) const

@@ -41,6 +41,12 @@ struct TimelineMark {
     std::string text;
 };
 
+// How much one analysed picture of a camera changed (0 to 255), for the motion shading.
+struct TimelineActivity {
+    int64_t time = 0;
+    uint8_t level = 0;
+};
+
 class TimelineStrip : public QWidget {
     Q_OBJECT
 
@@ -76,6 +82,16 @@ public:
 
     // Event marks in the lanes, drawn over the footage; a click on one seeks to its first time.
     void SetMarks(std::vector<TimelineMark> marks);
+    // Motion in the lanes: each lane's activity (in time order) shaded over its footage, and the
+    // intervals a motion search found outlined; the menu hides and shows both.
+    void SetMotion(std::vector<std::vector<TimelineActivity>> lanes);
+    void SetMotionFound(std::vector<TimelineMark> found);
+    void SetShowMotion(bool show);
+    bool ShowsMotion() const { return showMotion; }
+    const std::vector<std::vector<TimelineActivity>>& Motion() const { return motion; }
+    const std::vector<TimelineMark>& MotionFound() const { return motionFound; }
+    // How far the motion index is, at the ruler's right end; empty: nothing.
+    void SetMotionProgress(const std::string& text);
     // The mark under a point (within a couple of pixels), as its position in the marks; -1 for none.
     int32_t MarkAt(const QPoint& point) const;
 
@@ -139,6 +155,7 @@ private:
     void DrawMarks(QPainter& painter) const;
     void DrawRangeAndPlayhead(QPainter& painter) const;
     void DrawProgress(QPainter& painter) const;
+    void DrawMotion(QPainter& painter) const;
     // The first mark that may reach `time`: marks before it all end earlier.
     size_t FirstMarkReaching(int64_t time) const;
 
@@ -154,6 +171,10 @@ private:
     int64_t markFrom = -1;
     int64_t markTo = -1;
     std::vector<TimelineMark> marks;   // in order of first time
+    std::vector<std::vector<TimelineActivity>> motion;
+    std::vector<TimelineMark> motionFound;
+    bool showMotion = true;
+    std::string motionProgress;
     int64_t longestMark = 0;           // how far back from a time a mark may still reach it
     enum class Drag { kNone, kSeek, kPan } drag = Drag::kNone;
     double lastX = 0;
