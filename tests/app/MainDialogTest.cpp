@@ -122,7 +122,7 @@ TEST_F(MainDialogTest, StartsWithoutArgumentsWithFourEmptyViews)
     EXPECT_EQ(dlg->m_sliderPosition->value(), 0);
     EXPECT_EQ(dlg->m_bOpened, 0);
     EXPECT_EQ(Status(), kThreadStopped);
-    EXPECT_TRUE(debugOutput.Texts().empty());
+    EXPECT_TRUE(debugOutput.Lines().empty());
     EXPECT_TRUE(responder.warnings.empty());
 }
 
@@ -209,7 +209,7 @@ TEST_F(MainDialogTest, StartsPlayingTheCommandLineRecording)
     EXPECT_EQ(dlg->m_wndCameraWindow.viewCount.load(), 4);   // two channels: a 2 x 2 grid
     EXPECT_EQ(dlg->m_sliderPosition->maximum(), recording.records);
     EXPECT_EQ(Status(), kThreadRunning);
-    EXPECT_EQ(debugOutput.Texts(), std::vector<std::string>{recording.media});
+    EXPECT_EQ(debugOutput.Lines(), std::vector<std::string>{recording.media});
     // Each channel reaches its own view, and the position reports move the slider.
     EXPECT_TRUE(WaitUntil([&] { return View(0)->feed.hasFrame.load() != 0 && View(1)->feed.hasFrame.load() != 0; }));
     EXPECT_EQ(View(2)->feed.hasFrame.load(), 0);

@@ -195,13 +195,11 @@ bool WaitUntil(const std::function<bool()>& predicate, int timeoutMs)
 PlayerTest::PlayerTest()
 {
     SetDialogResponder(&responder);
-    DebugOutputSetSink(&debugOutput);
 }
 
 PlayerTest::~PlayerTest()
 {
     dlg.reset();
-    DebugOutputSetSink(nullptr);
     SetDialogResponder(nullptr);
 }
 

@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/CKvrPlayerDlg.h"
-#include "platform/DebugOutput.h"
+#include "tests/support/DebugLines.h"
 #include "tests/support/TempDir.h"
 #include "ui/shell/Dialogs.h"
 #include "video/VideoCodecId.h"
@@ -101,24 +100,6 @@ public:
     bool yes = true;      // the answer to a question
 };
 
-class DebugCapture : public DebugOutputSink {
-public:
-    void Write(const char* text) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        texts.push_back(text);
-    }
-    std::vector<std::string> Texts()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return texts;
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<std::string> texts;
-};
-
 class PlayerTest : public testing::Test {
 protected:
     PlayerTest();
@@ -141,6 +122,6 @@ protected:
 
     TempDir dir;
     RecordingResponder responder;
-    DebugCapture debugOutput;
+    DebugLines debugOutput;   // the debug log while the test runs
     std::unique_ptr<CKvrPlayerDlg> dlg;
 };

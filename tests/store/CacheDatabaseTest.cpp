@@ -10,12 +10,11 @@
 
 #include <cstdlib>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/DebugOutput.h"
 #include "store/CacheDatabase.h"
+#include "tests/support/DebugLines.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/RandomBytes.h"
 #include "tests/support/TempDir.h"
@@ -46,27 +45,6 @@ bool Kept(CacheDatabase& cache, const std::string& key)
 {
     return GetBlob(cache, key).result == kCacheOk;
 }
-
-// Collects what is said in the debug log while it lives.
-class DebugLines : public DebugOutputSink {
-public:
-    DebugLines() { DebugOutputSetSink(this); }
-    ~DebugLines() override { DebugOutputSetSink(nullptr); }
-    void Write(const char* text) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        lines.push_back(text);
-    }
-    std::vector<std::string> Lines()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return lines;
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
 
 // Sets an environment variable (unsets it for null) while it lives.
 class ScopedEnv {

@@ -277,7 +277,9 @@ void CCamera::paintEvent(QPaintEvent*)
     }
     DrawTitleBar(painter);
     DrawOverlayText(painter);
-    regionDrawing.Paint(painter, PlaceInView());
+    if (regionDrawing.Shows()) {
+        regionDrawing.Paint(painter, PlaceInView());
+    }
 }
 
 PicturePlaceInView CCamera::PlaceInView()

@@ -106,7 +106,7 @@ bool MotionRegionDrawing::Release(const PicturePlaceInView& place, QPoint at)
 
 void MotionRegionDrawing::Paint(QPainter& painter, const PicturePlaceInView& place) const
 {
-    if (regions.empty() && !dragging) {
+    if (!Shows()) {
         return;
     }
     painter.save();

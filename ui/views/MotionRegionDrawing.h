@@ -39,6 +39,8 @@ public:
     void End();
     void Clear();
     const std::vector<MotionRegion>& Regions() const { return regions; }
+    // Whether there is anything to paint.
+    bool Shows() const { return !regions.empty() || dragging; }
 
     // A left press, a move and a release over the view: true when the drawing took them.
     bool Press(const PicturePlaceInView& place, QPoint at);
