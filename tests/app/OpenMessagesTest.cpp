@@ -119,12 +119,12 @@ TEST_F(OpenMessagesTest, EachReadFailureSaysWhereAndWhyBeneathFailToRead)
 
         dlg.reset();
         Start(recording.media);
-        ASSERT_TRUE(WaitUntil([&] { return !responder.warnings.empty(); })) << c.name;
+        // The playback thread posts its failure before it has stopped: the window may say so first.
+        ASSERT_TRUE(WaitUntil([&] { return !responder.warnings.empty() && Status() == kThreadStopped; })) << c.name;
         EXPECT_EQ(responder.warnings,
                   std::vector<std::string>{"Fail to read media file\n\n" + std::string(c.name) + ".kvr: " + detail})
             << c.name;
         EXPECT_EQ(dlg->m_bOpened, 0) << c.name;
-        EXPECT_EQ(Status(), kThreadStopped) << c.name;
         responder.warnings.clear();
     }
 }
