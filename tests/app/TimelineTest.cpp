@@ -297,10 +297,14 @@ TEST_F(TimelineTest, ASetHoursApartFoldsTheGapBetweenItsRecordings)
     ASSERT_TRUE(ClickStrip(before));
     const int64_t frame = (Strip()->Playhead() - CaptionWallClock(earlier.captions[0].c_str())) / 4;   // 40 ms apart
     ASSERT_GE(frame, 45);
-    EXPECT_EQ(Caption(0), earlier.captions[static_cast<size_t>(frame) * 4]);
+    // A picture the screen's cap held back during the seek is shown by the window a moment later.
+    const auto shows = [&](int32_t view, const std::string& caption) {
+        return WaitUntil([&] { return Caption(view) == caption; }, 2000);
+    };
+    EXPECT_TRUE(shows(0, earlier.captions[static_cast<size_t>(frame) * 4])) << Caption(0);
     ASSERT_TRUE(ClickStrip(after));
-    EXPECT_EQ(Caption(0), later.captions[0]);
-    EXPECT_EQ(Caption(3), later.captions[3]);
+    EXPECT_TRUE(shows(0, later.captions[0])) << Caption(0);
+    EXPECT_TRUE(shows(3, later.captions[3])) << Caption(3);
 
     QMenu menu;
     Strip()->FillContextMenu(&menu);
