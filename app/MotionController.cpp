@@ -50,6 +50,7 @@ MotionController::MotionController(QWidget* window, QWidget* parent, PlayerSessi
 {
     panel->hide();
     connect(panel, &MotionPanel::queryChanged, this, [this] { Query(); });
+    connect(panel, &MotionPanel::playMotionOnlyChanged, this, [this] { ApplyPlayMotionOnly(); });
     connect(panel, &MotionPanel::resultActivated, this, [this](int32_t row) { GoToResult(row); });
     connect(panel, &MotionPanel::closeClicked, this, [this] { SetShown(false); });
     connect(panel, &MotionPanel::clearRegionsClicked, this, [this] {
@@ -138,6 +139,7 @@ void MotionController::Clear()
     timeline->Strip()->SetMotion({});
     timeline->Strip()->SetMotionFound({});
     timeline->Strip()->SetMotionProgress(std::string());
+    ApplyPlayMotionOnly();
 }
 
 // On the loader's thread: what the cache holds, and the rest built and kept there.
@@ -306,6 +308,21 @@ void MotionController::Query()
     }
     timeline->Strip()->SetMotionFound(std::move(marks));
     lastResult = -1;
+    ApplyPlayMotionOnly();
+}
+
+void MotionController::ApplyPlayMotionOnly()
+{
+    if (session == nullptr || !session->Opened()) {
+        return;
+    }
+    std::vector<PlayRange> ranges;
+    if (panel->PlayMotionOnly()) {
+        for (const Found& result : found) {
+            ranges.push_back(PlayRange{result.interval.firstTime, result.interval.lastTime});
+        }
+    }
+    session->PlayOnly(std::move(ranges));
 }
 
 void MotionController::GoToResult(int32_t row)

@@ -3,8 +3,8 @@
 // it, the rectangles drawn on a view ("Search motion…", Shift+M), the intervals found in them,
 // the seek to an interval's start (Enter, a double-click) and the next and previous interval
 // (Ctrl+Shift with an arrow); on the timeline, each camera's motion shaded in its lane, the
-// intervals found outlined and the index's progress. A new region, sensitivity or duration queries the index again
-// without decoding.
+// intervals found outlined and the index's progress; "Play motion only" has play run through the
+// intervals found. A new region, sensitivity or duration queries the index again without decoding.
 #pragma once
 
 #include <QObject>
@@ -71,6 +71,8 @@ signals:
 private:
     void RegionsChanged(int32_t view, const std::vector<MotionRegion>& regions);
     void Query();
+    // Play runs through the intervals found alone while "Play motion only" is ticked.
+    void ApplyPlayMotionOnly();
     void ShowProgress();
     void TakeFirstPass();
     // The lanes' motion shading from the indexes as they are.

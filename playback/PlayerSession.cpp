@@ -58,6 +58,9 @@ int32_t PlayerSession::Open(const std::string& path)
     Stop();
     set = RecordingSet{};
     mediaPath = path;
+    if (engine != nullptr) {
+        engine->smartHandler->RequestPlayRanges({});   // the stretches were another recording's
+    }
     return BeginRun();
 }
 
@@ -66,6 +69,9 @@ int32_t PlayerSession::OpenSet(const RecordingSet& recordings)
     Stop();
     set = recordings;
     mediaPath.clear();
+    if (engine != nullptr) {
+        engine->smartHandler->RequestPlayRanges({});   // the stretches were another recording's
+    }
     return BeginRun();
 }
 
@@ -225,6 +231,22 @@ int32_t PlayerSession::FindTime(int64_t hundredths, int32_t* position, int64_t* 
     // A time before the recording goes to its start.
     *position = found == kTimeNoRecord ? 0 : found;
     *instant = found == kTimeNoRecord ? -1 : hundredths;
+    return 0;
+}
+
+int32_t PlayerSession::PlayOnly(std::vector<PlayRange> ranges)
+{
+    if (!opened || engine == nullptr) {
+        return kSessionNotOpen;
+    }
+    for (PlayRange& range : ranges) {
+        int64_t instant = -1;
+        if (FindTime(range.first, &range.firstRecord, &instant) != 0 ||
+            FindTime(range.last, &range.lastRecord, &instant) != 0) {
+            return kSessionNoTime;
+        }
+    }
+    engine->smartHandler->RequestPlayRanges(std::move(ranges));
     return 0;
 }
 

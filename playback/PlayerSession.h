@@ -14,6 +14,7 @@
 
 #include "playback/PaceClock.h"
 #include "playback/PlayModes.h"
+#include "playback/PlayRanges.h"
 #include "playback/PlaybackEngine.h"
 #include "recording/ChannelHandler.h"
 #include "recording/RecordTimes.h"
@@ -104,6 +105,11 @@ public:
     // Where SeekToTime goes for `hundredths`: the record and the instant to give Seek. 0, or
     // kSessionNoTime when the record times cannot tell.
     int32_t FindTime(int64_t hundredths, int32_t* position, int64_t* instant);
+    // Play, either way, shows only the stretches from `first` to `last` of each range (caption
+    // hundredths; the records are found here), jumping over what lies between them and pausing
+    // beyond the last; none: everything plays. Kept until another recording or set is opened.
+    // 0, or kSessionNotOpen, or kSessionNoTime when the record times cannot place a stretch.
+    int32_t PlayOnly(std::vector<PlayRange> ranges);
     // The speed as a rate (see PaceClock): kSlowestRate to kTopRate, or kFastestRate; others clamped.
     void SetRate(int32_t rate);
     // The view (by position in the recording's channels) that gives up pictures last when

@@ -97,6 +97,28 @@ int32_t QelSmartHandler::Run(QelSmartControlThread* control)
             if (mode != kPlayNavigate) {
                 currentIndex.store(mediaFileMng.recordNo, kRelaxed);
             }
+            if (rangesChanged.load(kRelaxed)) {
+                TakePlayRanges();
+            }
+            if (result > 0 && read && playRanges.Active() && (mode == kPlayForward || mode == kPlayBackward) &&
+                stepMode.load(kRelaxed) == 0) {
+                const int64_t time = PacketWallClock(packetBuffer);
+                const int32_t where = time >= 0 ? playRanges.Next(time, mode == kPlayForward ? 1 : -1) : kPlayRangeInside;
+                if (where != kPlayRangeInside) {
+                    // Not shown: the views go to the stretch's near end to play on, or its far end
+                    // (where they mostly stand already) to pause.
+                    read = false;
+                    result = JumpToPlayRange((where == kPlayRangeJump) == (mode == kPlayForward));
+                    // Queued pictures were shown; reverse play plans its groups anew from here.
+                    deliveringMode = kPlayNavigate;
+                    clock.anchored = false;
+                    if (result == kMediaNoMoreData) {
+                        result = 0;   // overtaken by a command, which goes on from here
+                    } else if (result > 0 && where == kPlayRangeEnd) {
+                        control->SuspendThread();
+                    }
+                }
+            }
 
             if (result > 0 && read) {
                 // Only this thread writes the count: a plain store, not a locked add.
@@ -484,6 +506,7 @@ int32_t QelSmartHandler::Navigate(int32_t previousResult)
     }
     DropQueuedPictures();   // the views decode on this thread now
     ShowLatestPictures();
+    playRanges.Forget();
     const bool step = request.kind != Navigation::kSeek;
     const int32_t result = request.kind == Navigation::kViewStep   ? ExactStep(request)
                            : request.kind == Navigation::kGridStep ? GridStep(request)
@@ -498,6 +521,44 @@ int32_t QelSmartHandler::Navigate(int32_t previousResult)
         const int32_t after = !step ? kPlaySeek : request.direction < 0 ? kPlayBackward : kPlayForward;
         playMode.compare_exchange_strong(expected, after);
     }
+    return result;
+}
+
+void QelSmartHandler::RequestPlayRanges(std::vector<PlayRange> ranges)
+{
+    JoinPlayRanges(&ranges);
+    std::lock_guard<std::mutex> guard(navigationLock);
+    requestedRanges = std::move(ranges);
+    rangesChanged.store(true, kRelaxed);
+}
+
+void QelSmartHandler::TakePlayRanges()
+{
+    std::vector<PlayRange> taken;
+    {
+        std::lock_guard<std::mutex> guard(navigationLock);
+        taken = requestedRanges;
+        rangesChanged.store(false, kRelaxed);
+    }
+    playRanges.Set(std::move(taken));
+}
+
+int32_t QelSmartHandler::JumpToPlayRange(bool toFirst)
+{
+    const PlayRange& target = playRanges.Target();
+    NavigationRequest seek;
+    seek.position = toFirst ? target.firstRecord : target.lastRecord;
+    seek.instant = toFirst ? target.first : target.last;
+    seek.exact = true;
+    DropQueuedPictures();
+    ShowLatestPictures();
+    const int32_t result = SyncSeek(seek);
+    // Play goes on from every view's exact picture: what the pool decodes for the seek is shown
+    // before the next read is handed over.
+    if (decodePool != nullptr) {
+        decodePool->WaitIdle();
+    }
+    ResetBudget();
     return result;
 }
 

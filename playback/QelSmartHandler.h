@@ -13,6 +13,7 @@
 #include "playback/FrameTime.h"
 #include "playback/PaceClock.h"
 #include "playback/PictureBudget.h"
+#include "playback/PlayRanges.h"
 #include "playback/PlayModes.h"
 #include "playback/ReversePlayback.h"
 #include "recording/ChannelHandler.h"
@@ -104,6 +105,10 @@ public:
     // than kSeekDimHundredths before the instant, or that have none, are drawn dimmed. Playback
     // then stands paused at the instant; play goes on from there on every view.
     void RequestSyncSeek(int32_t position, int64_t instant, bool exact);
+    // User-interface thread: from the next packet read on, play (either way) shows only these
+    // stretches, jumping over what lies between them (an exact seek to the next one's start, or
+    // backwards its end) and pausing beyond the last; none: everything plays. Joined here.
+    void RequestPlayRanges(std::vector<PlayRange> ranges);
 
 private:
     enum class Navigation { kSeek, kViewStep, kGridStep };
@@ -155,6 +160,12 @@ private:
     // with `keep`, the view keeps the pictures decoded on the way for the steps that follow.
     int32_t ShowExactRecord(StepView* view, int32_t viewIndex, int32_t target, bool keep);
     int32_t SyncSeek(const NavigationRequest& request);
+    // The stretches asked for last, when they have changed.
+    void TakePlayRanges();
+    // The packet just read lies outside the stretches: every view to the first (`toFirst`) or
+    // last instant of the one the cursor chose, exactly, the pictures decoded before play goes on
+    // or pauses. A read's result, as SyncSeek gives it.
+    int32_t JumpToPlayRange(bool toFirst);
     // Every view to its channel's last picture at or before `instant` (-1: none known), whose last
     // record is `last`: exactly, or (`exact` false) that picture's key frame; views that show it
     // already are left alone; each is dimmed or not for the instant. Leaves the reading anywhere.
@@ -195,6 +206,9 @@ private:
     std::mutex navigationLock;
     NavigationRequest navigation;
     bool navigationPending = false;    // a request not yet taken by the loop
+    std::vector<PlayRange> requestedRanges;   // under the lock too, until the loop takes them
+    std::atomic<bool> rangesChanged{false};
+    PlayRangeCursor playRanges;               // playback thread
     // Playback thread: the record whose picture each channel's view was last handed (-1: none), by
     // position in the manager's sorted channel list; the group being decoded; the view last stepped.
     int32_t shownRecords[kMaxChannels] = {};

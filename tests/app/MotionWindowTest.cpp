@@ -2,6 +2,8 @@
 // index built as the recording opened, the seek to one, and a new sensitivity or duration
 // answered from the index without decoding; on a scene the test writes, with a box that crosses
 // the top of the picture from 3 s to 6 s.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -11,6 +13,7 @@
 
 #include "app/CAboutDlg.h"
 #include "app/MotionController.h"
+#include "app/SpeedList.h"
 #include "app/TimelineController.h"
 #include "playback/PlayerSession.h"
 #include "store/CacheDatabase.h"
@@ -117,6 +120,29 @@ TEST_F(MotionWindowTest, SensitivityAndDurationAreAnsweredFromTheIndexWithoutDec
     QTest::mouseClick(Panel()->close, Qt::LeftButton);
     EXPECT_FALSE(Motion()->Shown());
     EXPECT_FALSE(View(0)->regionDrawing.Active());
+}
+
+// Ticked, "Play motion only" has play jump to the box's move and pause at its end; unticked,
+// play runs to the recording's end again.
+TEST_F(MotionWindowTest, PlayMotionOnlyRunsThroughTheIntervalsFound)
+{
+    StartWithScene();
+    EXPECT_FALSE(Panel()->playMotionOnly->isEnabled());
+    Motion()->SearchIn(0);
+    Drag(View(0), kTopBand);
+    ASSERT_EQ(Panel()->ResultCount(), 1);
+    const MotionInterval found = Motion()->Results()[0].interval;
+    ASSERT_TRUE(Panel()->playMotionOnly->isEnabled());
+    Panel()->playMotionOnly->setChecked(true);
+    dlg->m_comboSpeed->setCurrentIndex(kSpeedListCount - 1);   // Fastest
+    dlg->OnSelchangeSpeed();
+    ASSERT_TRUE(SettlesPaused([&] { dlg->OnButtonPlay(); }));
+    EXPECT_EQ(dlg->Session()->State().instant, found.lastTime);
+    EXPECT_EQ(dlg->Session()->State().views[0].time, found.lastTime);
+
+    Panel()->playMotionOnly->setChecked(false);
+    ASSERT_TRUE(SettlesPaused([&] { dlg->OnButtonPlay(); }));
+    EXPECT_GT(dlg->Session()->State().instant, SceneTime(9000));
 }
 
 TEST_F(MotionWindowTest, TheIndexIsKeptInTheCacheAndTheAboutBoxClearsIt)

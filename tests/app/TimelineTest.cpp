@@ -147,6 +147,8 @@ TEST_F(TimelineTest, ClickSeeksEveryViewToTheTimeOfThePixel)
                 EXPECT_EQ(Caption(c - 1), mixed.captions[static_cast<size_t>(shown)]) << "view " << c - 1;
                 EXPECT_EQ(View(c - 1)->dimmed.load(), instant - TimeOf(mixed, static_cast<size_t>(shown)) > 200);
             }
+            // The slider follows the position's report, posted to the window as the seek ends.
+            WaitUntil([&] { return dlg->m_sliderPosition->value() == lastRecord; }, 2000);
             EXPECT_EQ(dlg->m_sliderPosition->value(), lastRecord);
         }
     }

@@ -58,6 +58,20 @@ public:
         std::lock_guard<std::mutex> guard(lock);
         return index < handed.size() && !handed[index].empty() ? handed[index].back() : 0;
     }
+    // The markers view `index` was handed after the first `from`.
+    std::vector<int> HandedSince(size_t index, size_t from)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (index >= handed.size() || from >= handed[index].size()) {
+            return {};
+        }
+        return {handed[index].begin() + static_cast<std::ptrdiff_t>(from), handed[index].end()};
+    }
+    size_t HandedCount(size_t index)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return index < handed.size() ? handed[index].size() : 0;
+    }
 
 private:
     struct Id {
@@ -257,6 +271,45 @@ TEST_F(PlayerSessionTest, ASetPlaysThroughAndSeeksIntoItsSecondRecording)
     EXPECT_EQ(views.Last(0), 1);
 }
 
+// Told to play only some stretches, play jumps over what lies between them, either way, and
+// pauses beyond the last; told none, it plays everything again.
+TEST_F(PlayerSessionTest, PlaysOnlyTheStretchesItIsGiven)
+{
+    RecordingFiles files;
+    ASSERT_TRUE(WriteTestRecording(files, TwoCameras(0, 1)));
+    session.SetRate(SpeedIndexRate(5));
+    EXPECT_EQ(session.PlayOnly({}), kSessionNotOpen);
+    ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.Open(files.media), 0); }));
+    ASSERT_EQ(session.PlayOnly({PlayRange{TimeOf(280), TimeOf(280)}, PlayRange{TimeOf(80), TimeOf(120)}}), 0);
+    ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.SeekToTime(TimeOf(0), true), 0); }));
+
+    size_t from[] = {views.HandedCount(0), views.HandedCount(1)};
+    // Each jump is an exact seek: the views are handed the group from its key frame on.
+    ASSERT_TRUE(Settles([&] { session.Play(kPlayForward); }));
+    EXPECT_EQ(views.HandedSince(0, from[0]), (std::vector<int>{1, 3, 5, 7, 11, 13, 15}));
+    EXPECT_EQ(views.HandedSince(1, from[1]), (std::vector<int>{2, 4, 6, 8, 12, 14, 16}));
+    EXPECT_EQ(session.State().instant, TimeOf(280));
+
+    // Backwards (key frames, at this speed): over the gap to the first stretch's end, then paused at
+    // its start.
+    from[0] = views.HandedCount(0);
+    from[1] = views.HandedCount(1);
+    ASSERT_TRUE(Settles([&] { session.Play(kPlayBackward); }));
+    for (size_t view = 0; view < 2; ++view) {
+        for (int marker : views.HandedSince(view, from[view])) {
+            EXPECT_TRUE(marker <= 8) << "view " << view << " was handed " << marker << " from the gap";
+        }
+    }
+    EXPECT_EQ(views.Last(0), 5);
+    EXPECT_EQ(views.Last(1), 6);
+    EXPECT_EQ(session.State().instant, TimeOf(80));
+
+    ASSERT_EQ(session.PlayOnly({}), 0);
+    ASSERT_TRUE(Settles([&] { session.Play(kPlayForward); }));
+    EXPECT_EQ(views.Last(0), 19);
+    EXPECT_EQ(views.Last(1), 20);
+}
+
 // Played either way at every speed, each view ends on its camera's last (or first) picture.
 TEST_F(PlayerSessionPicturesTest, PlaysToEitherEndAtEverySpeed)
 {
@@ -328,6 +381,19 @@ TEST_F(PlayerSessionPicturesTest, StepsAndSeeksShowTheirPictures)
     session.SetRate(SpeedIndexRate(5));
     ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.Reopen(), 0); }));
     EXPECT_EQ(Views(), (std::vector<ViewState>{Shown(18), Shown(19)}));
+}
+
+// A jump into a stretch shows every view's exact picture, and play goes on from it decoded in order.
+TEST_F(PlayerSessionPicturesTest, AJumpIntoAStretchShowsExactPictures)
+{
+    RecordingFiles files;
+    ASSERT_TRUE(WriteTestRecording(files, TwoCoded(0)));
+    session.SetRate(SpeedIndexRate(5));
+    ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.Open(files.media), 0); }));
+    ASSERT_TRUE(Settles([&] { ASSERT_EQ(session.SeekToTime(TimeOf(0), true), 0); }));
+    ASSERT_EQ(session.PlayOnly({PlayRange{TimeOf(30), TimeOf(40)}}), 0);
+    ASSERT_TRUE(Settles([&] { session.Play(kPlayForward); }));
+    EXPECT_EQ(Views(), (std::vector<ViewState>{Shown(8), Shown(9)}));
 }
 
 TEST_F(PlayerSessionPicturesTest, ASetShowsThePicturesOfItsSecondRecording)

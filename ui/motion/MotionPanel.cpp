@@ -1,5 +1,6 @@
 #include "ui/motion/MotionPanel.h"
 
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -44,6 +45,11 @@ MotionPanel::MotionPanel(QWidget* parent) : QWidget(parent)
     layout->addLayout(form);
     clearRegions = new QPushButton(QStringLiteral("Clear regions"), this);
     layout->addWidget(clearRegions);
+    playMotionOnly = new QCheckBox(QStringLiteral("Play motion only"), this);
+    playMotionOnly->setObjectName(QStringLiteral("playMotionOnly"));
+    playMotionOnly->setToolTip(QStringLiteral("Play runs through the intervals found and jumps over the rest"));
+    playMotionOnly->setEnabled(false);
+    layout->addWidget(playMotionOnly);
     results = new QTreeWidget(this);
     results->setRootIsDecorated(false);
     results->setColumnCount(4);
@@ -53,6 +59,7 @@ MotionPanel::MotionPanel(QWidget* parent) : QWidget(parent)
     layout->addWidget(results, 1);
     connect(sensitivity, &QSpinBox::valueChanged, this, [this] { emit queryChanged(); });
     connect(minSeconds, &QDoubleSpinBox::valueChanged, this, [this] { emit queryChanged(); });
+    connect(playMotionOnly, &QCheckBox::toggled, this, [this] { emit playMotionOnlyChanged(); });
     connect(clearRegions, &QPushButton::clicked, this, [this] { emit clearRegionsClicked(); });
     connect(close, &QPushButton::clicked, this, [this] { emit closeClicked(); });
     connect(results, &QTreeWidget::itemDoubleClicked, this,
@@ -79,6 +86,7 @@ void MotionPanel::SetResults(const std::vector<MotionResultRow>& rows)
         item->setText(2, QString::fromStdString(row.end));
         item->setText(3, QString::number(row.peak));
     }
+    playMotionOnly->setEnabled(!rows.empty());
 }
 
 void MotionPanel::SelectResult(int32_t row)
@@ -109,9 +117,15 @@ int64_t MotionPanel::MinHundredths() const
     return std::llround(minSeconds->value() * 100);
 }
 
+bool MotionPanel::PlayMotionOnly() const
+{
+    return playMotionOnly->isChecked() && ResultCount() > 0;
+}
+
 void MotionPanel::Clear()
 {
     results->clear();
+    playMotionOnly->setEnabled(false);
     progress->clear();
     regionText->clear();
 }

@@ -1,7 +1,7 @@
 // The motion search panel: how far the cameras' motion indexes are, the regions drawn, the
 // sensitivity and least duration asked, and the intervals found (camera, start, end, peak). Enter
 // or a double-click on an interval asks for it; changing the sensitivity or duration asks for the
-// index to be queried again. It only shows: the window's controller does the searching.
+// index to be queried again; "Play motion only" asks for play to run through the intervals alone. It only shows: the window's controller does the searching.
 #pragma once
 
 #include <QWidget>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
@@ -36,6 +37,8 @@ public:
     int32_t ResultCount() const;
     int32_t Sensitivity() const;
     int64_t MinHundredths() const;
+    // "Play motion only" is ticked and there are intervals to play.
+    bool PlayMotionOnly() const;
     void Clear();
 
     QLabel* progress;
@@ -43,11 +46,13 @@ public:
     QSpinBox* sensitivity;
     QDoubleSpinBox* minSeconds;
     QPushButton* clearRegions;
+    QCheckBox* playMotionOnly;
     QPushButton* close;
     QTreeWidget* results;
 
 signals:
     void queryChanged();
+    void playMotionOnlyChanged();
     void resultActivated(int32_t row);
     void clearRegionsClicked();
     void closeClicked();
