@@ -1,5 +1,6 @@
 // Motion search on sixteen D1 H.264 cameras: the key-frame pass over an hour (quiet pictures, a
-// key frame a second), the full pass against `kvrtool play --decode` on a minute of busy ones,
+// key frame a second), the full pass against `kvrtool play --decode` on a minute of quiet ones and
+// of busy ones,
 // a new region's query over the hour's index, and the index's size in the cache's form.
 // KVR_BENCH_PART=keys or full runs that part alone.
 #include <chrono>
@@ -130,11 +131,11 @@ void BenchKeyFramePass(const std::string& directory)
     remove((directory + "/motion-hour.idx").c_str());
 }
 
-void BenchFullPass(const std::string& directory)
+void BenchFullPass(const std::string& directory, bool busy)
 {
     const uint32_t seconds = 60;
     const std::string media = directory + "/motion-minute.kvr";
-    WriteCameras(media, seconds, true);
+    WriteCameras(media, seconds, busy);
     const double decode = KvrtoolPlaySeconds(KVRTOOL_PATH, media, "--decode --speed 5");
     std::vector<MotionIndex> indexes;
     const auto start = std::chrono::steady_clock::now();
@@ -149,12 +150,12 @@ void BenchFullPass(const std::string& directory)
         blobBytes += blob.size();
         analysed += index.pictures.size();
     }
-    printf("Both passes, 1 min of 16 busy D1 H.264 cameras: %.1f s, %.0f pictures a second; kvrtool play --decode "
+    const char* scene = busy ? "busy (every cell moving in every picture)" : "quiet (one box always moving)";
+    printf("Both passes, 1 min of 16 %s D1 H.264 cameras: %.1f s, %.0f pictures a second; kvrtool play --decode "
            "%.0f a second: %.2f of it (target 0.9)\n",
-           built, pictures / built, decode > 0 ? pictures / decode : 0.0, decode > 0 ? decode / built : 0.0);
-    printf("  %zu pictures analysed; the index %.1f kB, %.1f MB an hour of the 16 (target 20 MB; busy pictures, "
-           "every cell moving)\n",
-           analysed, blobBytes / 1024.0, blobBytes * 60.0 / (1024.0 * 1024.0));
+           scene, built, pictures / built, decode > 0 ? pictures / decode : 0.0, decode > 0 ? decode / built : 0.0);
+    printf("  %zu pictures analysed; the index %.1f kB, %.1f MB an hour of the 16 (target 20 MB)\n", analysed,
+           blobBytes / 1024.0, blobBytes * 60.0 / (1024.0 * 1024.0));
     remove(media.c_str());
     remove((directory + "/motion-minute.idx").c_str());
 }
@@ -166,7 +167,8 @@ int main(int argc, char** argv)
     const std::string directory = BenchDirectory(argc, argv);
     const char* part = getenv("KVR_BENCH_PART");
     if (part == nullptr || strcmp(part, "full") == 0) {
-        BenchFullPass(directory);
+        BenchFullPass(directory, false);
+        BenchFullPass(directory, true);
     }
     if (part == nullptr || strcmp(part, "keys") == 0) {
         BenchKeyFramePass(directory);

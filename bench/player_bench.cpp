@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "app/CKvrPlayerDlg.h"
+#include "app/MotionController.h"
 #include "app/TimelineController.h"
 #include "bench/BenchRecording.h"
 #include "playback/PaceClock.h"
@@ -448,6 +449,50 @@ void BenchNormal(const std::string& media, double span, int64_t pictures, const 
            pictures > 0 ? givenUp * 100.0 / pictures : 0.0, samples.lastKeyOnly, samples.mostKeyOnly);
 }
 
+// Four D1 cameras at Normal while the window builds their motion indexes (an empty cache, so
+// both passes run): the pace, and how much of the play the build overlapped.
+void BenchNormalWhileIndexing(const std::string& directory, const std::vector<PacketSpec>& stream)
+{
+    const std::string four = directory + "/player4-motion.kvr";
+    WriteRecording(four, stream, 4, 2 * static_cast<uint32_t>(stream.size()));
+    const std::string cache = directory + "/motion-cache";
+    std::filesystem::remove_all(cache);
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    Player player;
+    const uint32_t pauses = player.Control()->workerPauses.load();
+    QElapsedTimer clock;
+    clock.start();
+    // The pace while the build runs: from the first picture to the build's end.
+    double firstAt = -1;
+    int64_t firstInstant = -1;
+    double builtAt = -1;
+    int64_t builtInstant = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const int64_t instant = player.dlg.Session()->State().instant;
+        if (firstAt < 0 && instant >= 0) {
+            firstAt = clock.nsecsElapsed() / 1e9;
+            firstInstant = instant;
+        }
+        if (builtAt < 0 && player.dlg.m_motion->Complete()) {
+            builtAt = clock.nsecsElapsed() / 1e9;
+            builtInstant = instant;
+        }
+    });
+    watch.start(20);
+    player.dlg.OpenRecording(four);
+    const PlaySamples samples = SamplePlay(player, pauses, 600000);
+    const double building = builtAt - firstAt;
+    printf("Normal, 4 D1 H.264 channels while their motion indexes are built: %.3f recording seconds a wall "
+           "second while building (%.1f s), %.3f over the whole play (%.1f s; target 1.00 +/- 0.02); pictures given "
+           "up %lld\n",
+           building > 0 ? (builtInstant - firstInstant) / 100.0 / building : 0.0, building, samples.Pace(),
+           samples.Seconds(), static_cast<long long>(player.dlg.Session()->State().picturesGivenUp));
+    std::filesystem::remove_all(cache);
+    std::filesystem::remove(four);
+    std::filesystem::remove(IndexPathFor(four));
+}
+
 // Nine full-HD cameras: headless decoding on one worker and on two, then the window at Normal.
 void BenchFullHd(const std::string& directory)
 {
@@ -695,7 +740,7 @@ int main(int argc, char** argv)
     const std::string one = directory + "/player1.kvr";
     WriteRecording(sixteen, stream, kChannels);
     WriteRecording(one, stream, 1);
-    // KVR_BENCH_PART=fastest, drag, release, normal, fullhd, speeds, reverse or sweep runs that part
+    // KVR_BENCH_PART=fastest, drag, release, normal, indexing, fullhd, speeds, reverse or sweep runs that part
     // alone. The sweep, a minute's play of an hour's recording, runs only when asked for.
     const char* part = getenv("KVR_BENCH_PART");
     auto runs = [part](const char* name) { return part == nullptr || strcmp(part, name) == 0; };
@@ -720,6 +765,9 @@ int main(int argc, char** argv)
     if (runs("normal")) {
         BenchNormal(sixteen, (frames - 1) / static_cast<double>(kFps), static_cast<int64_t>(frames) * kChannels,
                     "16 D1 H.264 channels");
+    }
+    if (runs("indexing")) {
+        BenchNormalWhileIndexing(directory, stream);
     }
     if (runs("fullhd")) {
         BenchFullHd(directory);
