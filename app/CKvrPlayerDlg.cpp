@@ -20,6 +20,10 @@
 #include "app/ExportsController.h"
 #include "app/KeyBinding.h"
 #include "app/MotionController.h"
+#include "app/PictureSupply.h"
+#include "app/StoryboardController.h"
+#include "ui/storyboard/StoryboardPanel.h"
+#include "app/TimelineHover.h"
 #include "app/OpenMessages.h"
 #include "app/ShortcutsWindow.h"
 #include "app/SpeedList.h"
@@ -219,12 +223,19 @@ void CKvrPlayerDlg::SetUpPanels()
     m_events->Panel()->setParent(m_besideGrid);
     beside->addWidget(m_events->Panel(), 1);
     beside->addWidget(m_motion->Panel(), 1);
+    m_pictures = new PictureSupply(this);
+    m_hover = new TimelineHover(m_timeline->Strip(), m_pictures, [this] { return CommandViewIndex(); });
+    m_storyboard = new StoryboardController(this, m_besideGrid, m_pictures, m_timeline, &m_seek,
+                                            [this] { return CommandViewIndex(); },
+                                            [this] { return m_session != nullptr ? m_session->State().instant : -1; });
+    beside->addWidget(m_storyboard->Panel(), 2);
     LayOutPanels(this, m_besideGrid, m_timeline->Strip());
     m_timeline->FitLanes(CameraCount());
     // A panel shown or hidden takes or gives back its room at once.
     connect(m_timeline, &TimelineController::shownChanged, this, &CKvrPlayerDlg::FitPanels);
     connect(m_events, &EventsController::shownChanged, this, &CKvrPlayerDlg::FitPanels);
     connect(m_motion, &MotionController::shownChanged, this, &CKvrPlayerDlg::FitPanels);
+    connect(m_storyboard, &StoryboardController::shownChanged, this, &CKvrPlayerDlg::FitPanels);
     FitPanels();
 }
 
@@ -233,7 +244,8 @@ void CKvrPlayerDlg::FitPanels()
     if (m_timeline != nullptr) {
         m_events->Panel()->setVisible(m_events->Shown());
         m_motion->Panel()->setVisible(m_motion->Shown());
-        FitPanelsBesideGrid(this, {m_besideGrid, m_events->Shown() || m_motion->Shown()},
+        m_storyboard->Panel()->setVisible(m_storyboard->Shown());
+        FitPanelsBesideGrid(this, {m_besideGrid, m_events->Shown() || m_motion->Shown() || m_storyboard->Shown()},
                             {m_timeline->Strip(), m_timeline->Shown()});
     }
 }
@@ -310,6 +322,7 @@ void CKvrPlayerDlg::AddWindowActions(QMenu* menu)
     };
     toggle("Show timeline", Qt::Key_T, m_timeline->Shown(), [this](bool shown) { m_timeline->SetShown(shown); });
     toggle("Show events", Qt::Key_E, m_events->Shown(), [this](bool shown) { m_events->SetShown(shown); });
+    toggle("Show storyboard", Qt::Key_B, m_storyboard->Shown(), [this](bool shown) { m_storyboard->SetShown(shown); });
     menu->addSeparator();
     // The keys beside the about box; F1 is shown as the item's key, bound to the window.
     QAction* keys = menu->addAction(QStringLiteral("&Keyboard shortcuts\t%1").arg(QKeySequence(Qt::Key_F1).toString()));

@@ -26,6 +26,9 @@
 
 class EventsController;
 class MotionController;
+class PictureSupply;
+class StoryboardController;
+class TimelineHover;
 class ExportsController;
 class MessageWindow;
 class PositionSliderTip;
@@ -177,7 +180,10 @@ public:
     TimelineController* m_timeline = nullptr;
     EventsController* m_events = nullptr;
     MotionController* m_motion = nullptr;
-    QWidget* m_besideGrid = nullptr;   // the events panel over the motion search
+    PictureSupply* m_pictures = nullptr;
+    TimelineHover* m_hover = nullptr;
+    StoryboardController* m_storyboard = nullptr;
+    QWidget* m_besideGrid = nullptr;   // the events panel over the motion search and the storyboard
     ExportsController* m_exports = nullptr;
     PositionSliderTip* m_sliderTip = nullptr;
 

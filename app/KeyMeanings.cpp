@@ -34,6 +34,8 @@ constexpr Meaning kMeanings[] = {
     {{Qt::ALT | Qt::Key_Right}, "Next event of the selected camera"},
     {{Qt::ALT | Qt::Key_Left}, "Previous event of the selected camera"},
     {{Qt::SHIFT | Qt::Key_M}, "Search motion: draw rectangles on the selected view"},
+    {{Qt::Key_B}, "Show or hide the storyboard"},
+    {{Qt::Key_Backspace}, "Storyboard: widen the timeline back"},
     {{Qt::CTRL | Qt::SHIFT | Qt::Key_Right}, "Next motion found"},
     {{Qt::CTRL | Qt::SHIFT | Qt::Key_Left}, "Previous motion found"},
     {{Qt::Key_F1, Qt::Key_Question}, "These keyboard shortcuts"},

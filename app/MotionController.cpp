@@ -1,9 +1,5 @@
 #include "app/MotionController.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +8,7 @@
 #include "app/ViewSeeker.h"
 #include "motion/MotionCache.h"
 #include "motion/MotionIndexBuilder.h"
+#include "platform/ThreadNiceness.h"
 #include "playback/PlayerSession.h"
 #include "recording/CameraName.h"
 #include "recording/CaptionText.h"
@@ -27,13 +24,6 @@ namespace {
 
 // Below playback's threads: the index waits, the pictures do not.
 constexpr int kBuildNiceness = 10;
-
-std::string CaptionOf(int64_t hundredths)
-{
-    char caption[kCaptionCapacity] = {};
-    FormatWallClockCaption(hundredths, caption, sizeof caption);
-    return caption;
-}
 
 }  // namespace
 
@@ -145,7 +135,7 @@ void MotionController::Clear()
 // On the loader's thread: what the cache holds, and the rest built and kept there.
 int32_t MotionController::BuildAll(ScanProgress* progress)
 {
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kBuildNiceness);
+    SetThisThreadNiceness(kBuildNiceness);
     auto result = std::make_unique<std::vector<MotionIndex>>(cameras.size());
     std::string identity;
     const bool identified = (set.parts.empty() ? RecordingIdentity(mediaPath, indexPath, &identity)
@@ -298,7 +288,7 @@ void MotionController::Query()
     std::vector<MotionResultRow> rows;
     for (const Found& result : found) {
         rows.push_back(MotionResultRow{CameraName(cameras[static_cast<size_t>(result.view)]),
-                                       CaptionOf(result.interval.firstTime), CaptionOf(result.interval.lastTime),
+                                       WallClockCaption(result.interval.firstTime), WallClockCaption(result.interval.lastTime),
                                        result.interval.peak});
     }
     panel->SetResults(rows);

@@ -9,7 +9,10 @@
 #include "app/EventsController.h"
 #include "app/MotionController.h"
 #include "app/OpenMessages.h"
+#include "app/PictureSupply.h"
+#include "app/StoryboardController.h"
 #include "app/TimelineController.h"
+#include "app/TimelineHover.h"
 #include "recording/IndexPath.h"
 #include "resources/ResourceIds.h"
 #include "ui/shell/Dialogs.h"
@@ -21,6 +24,7 @@ void CKvrPlayerDlg::StopPlaybackThread()
         m_timeline->StopLoading();
         m_events->StopLoading();
         m_motion->StopLoading();
+        m_pictures->Clear();
     }
     if (m_session != nullptr) {
         m_session->Stop();
@@ -108,6 +112,7 @@ int32_t CKvrPlayerDlg::StartPlayback()
             m_timeline->Clear();
             m_events->Clear();
             m_motion->Clear();
+            m_storyboard->Clear();
         }
         m_strPanelsMedia.clear();
         // The reader knows why it refused the recording: the box says so beneath its old text.
@@ -157,6 +162,9 @@ void CKvrPlayerDlg::LoadPanels()
     const MediaFileMng& recording = m_session->Reader();
     std::vector<int32_t> cameras(recording.channels, recording.channels + CameraCount());
     m_events->Load(set, m_strMediaPath, m_strIndexPath, cameras, same);
+    m_pictures->Load(set, m_strMediaPath, m_strIndexPath);
+    m_hover->SetCameras(cameras);
+    m_storyboard->SetCameras(cameras);
     m_motion->Load(set, m_strMediaPath, m_strIndexPath, std::move(cameras), same);
     layout()->activate();
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "recording/RecordingWriter.h"
+#include "video/StreamEncoder.h"
 #include "video/EventRecord.h"
 
 namespace {
@@ -151,4 +152,46 @@ double KvrtoolPlaySeconds(const std::string& kvrtool, const std::string& media, 
     }
     const size_t at = out.find("\"wallMs\":");
     return at == std::string::npos ? -1 : atof(out.c_str() + at + 9) / 1000.0;
+}
+
+void WriteRepeatedCameras(const std::string& media, uint32_t width, uint32_t height, uint32_t fps, uint32_t seconds,
+                          int32_t channels, const BenchPicture& draw)
+{
+    StreamEncoder encoder;
+    if (encoder.Open(kVideoCodecH264, width, height, fps, fps) != 0) {
+        fprintf(stderr, "cannot open the encoder\n");
+        exit(1);
+    }
+    std::vector<uint8_t> picture(static_cast<size_t>(width) * height * 3);
+    std::vector<PacketSpec> stream;
+    uint8_t sequence = 0;
+    for (uint32_t i = 0; i < 10 * fps; ++i) {
+        draw(picture.data(), width, height, i);
+        PacketSpec spec;
+        spec.type = 0x45;
+        bool key = false;
+        encoder.Encode(picture.data(), &spec.payload, &key);
+        sequence = key ? 0 : static_cast<uint8_t>(sequence + 1);
+        spec.sequence = sequence;
+        stream.push_back(spec);
+    }
+    RecordingWriter writer;
+    writer.Create(media, media.substr(0, media.size() - 3) + "idx");
+    for (uint32_t i = 0; i < seconds * fps; ++i) {
+        PacketSpec spec = stream[i % stream.size()];
+        spec.time = 1267798029 + i / fps;
+        spec.year = 2010;
+        spec.month = 3;
+        spec.day = 5;
+        spec.hundredths = static_cast<uint8_t>(i % fps * (100 / fps));
+        for (int32_t c = 0; c < channels; ++c) {
+            spec.unit = static_cast<uint16_t>(c / 4);
+            spec.channel = static_cast<uint16_t>(c % 4 + 1);
+            writer.WritePacket(spec, spec.sequence == 0 ? 0x00 : 0x20);
+        }
+    }
+    if (writer.Close() != 0) {
+        fprintf(stderr, "cannot write %s\n", media.c_str());
+        exit(1);
+    }
 }

@@ -42,51 +42,17 @@ void Quiet(uint8_t* bgr, uint32_t frame)
     }
 }
 
-// `seconds` of sixteen cameras showing ten seconds of one stream over and over, each picture at
-// its own time; key frames under a kind reads backwards stop at, as recorders write them.
+// `seconds` of sixteen cameras showing ten seconds of one stream over and over.
 void WriteCameras(const std::string& media, uint32_t seconds, bool busy)
 {
-    StreamEncoder encoder;
-    if (encoder.Open(kVideoCodecH264, kWidth, kHeight, kFps, kFps) != 0) {
-        fprintf(stderr, "cannot open the encoder\n");
-        exit(1);
-    }
-    std::vector<uint8_t> picture(static_cast<size_t>(kWidth) * kHeight * 3);
-    std::vector<PacketSpec> stream;
-    uint8_t sequence = 0;
-    for (uint32_t i = 0; i < 10 * kFps; ++i) {
-        if (busy) {
-            DrawTestPattern(picture.data(), kWidth, kHeight, i, 3);
-        } else {
-            Quiet(picture.data(), i);
-        }
-        PacketSpec spec;
-        spec.type = 0x45;
-        bool key = false;
-        encoder.Encode(picture.data(), &spec.payload, &key);
-        sequence = key ? 0 : static_cast<uint8_t>(sequence + 1);
-        spec.sequence = sequence;
-        stream.push_back(spec);
-    }
-    RecordingWriter writer;
-    writer.Create(media, media.substr(0, media.size() - 3) + "idx");
-    for (uint32_t i = 0; i < seconds * kFps; ++i) {
-        PacketSpec spec = stream[i % stream.size()];
-        spec.time = 1267798029 + i / kFps;
-        spec.year = 2010;
-        spec.month = 3;
-        spec.day = 5;
-        spec.hundredths = static_cast<uint8_t>(i % kFps * (100 / kFps));
-        for (int c = 0; c < kChannels; ++c) {
-            spec.unit = static_cast<uint16_t>(c / 4);
-            spec.channel = static_cast<uint16_t>(c % 4 + 1);
-            writer.WritePacket(spec, spec.sequence == 0 ? 0x00 : 0x20);
-        }
-    }
-    if (writer.Close() != 0) {
-        fprintf(stderr, "cannot write %s\n", media.c_str());
-        exit(1);
-    }
+    WriteRepeatedCameras(media, kWidth, kHeight, kFps, seconds, kChannels,
+                         [busy](uint8_t* bgr, uint32_t width, uint32_t height, uint32_t frame) {
+                             if (busy) {
+                                 DrawTestPattern(bgr, width, height, frame, 3);
+                             } else {
+                                 Quiet(bgr, frame);
+                             }
+                         });
 }
 
 std::vector<int32_t> AllChannels()

@@ -29,6 +29,8 @@
 
 #include "app/CKvrPlayerDlg.h"
 #include "app/MotionController.h"
+#include "app/PictureSupply.h"
+#include "app/StoryboardController.h"
 #include "app/TimelineController.h"
 #include "bench/BenchRecording.h"
 #include "playback/PaceClock.h"
@@ -493,6 +495,45 @@ void BenchNormalWhileIndexing(const std::string& directory, const std::vector<Pa
     std::filesystem::remove(IndexPathFor(four));
 }
 
+// Four D1 cameras at Normal while the storyboard fills, over and over: every 300 ms the timeline
+// moves on, so the board asks for pictures anew (an empty cache, every one decoded).
+void BenchNormalWhileBoardFills(const std::string& directory, const std::vector<PacketSpec>& stream)
+{
+    const std::string four = directory + "/player4-board.kvr";
+    WriteRecording(four, stream, 4, 2 * static_cast<uint32_t>(stream.size()));
+    const std::string cache = directory + "/board-cache";
+    std::filesystem::remove_all(cache);
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    Player player;
+    player.dlg.m_storyboard->SetShown(true);
+    const uint32_t pauses = player.Control()->workerPauses.load();
+    int32_t boards = 0;
+    QTimer move;
+    QObject::connect(&move, &QTimer::timeout, [&] {
+        TimelineStrip* strip = player.dlg.m_timeline->Strip();
+        int64_t first = 0;
+        int64_t last = 0;
+        if (strip->ShownStretch(&first, &last)) {
+            // A stretch of a quarter of the recording, stepping through it.
+            const int64_t whole = strip->scale.wholeLast - strip->scale.wholeFirst;
+            const int64_t start = strip->scale.wholeFirst + (boards * whole / 7) % (whole - whole / 4);
+            strip->ShowStretch(start, start + whole / 4);
+            ++boards;
+        }
+    });
+    move.start(300);
+    player.dlg.OpenRecording(four);
+    const PlaySamples samples = SamplePlay(player, pauses, 600000);
+    move.stop();
+    printf("Normal, 4 D1 H.264 channels while the storyboard fills (%d boards, %lld pictures decoded): %.3f recording "
+           "seconds a wall second over %.1f s (target 1.00 +/- 0.02); pictures given up %lld\n",
+           boards, static_cast<long long>(player.dlg.m_pictures->Decoded()), samples.Pace(), samples.Seconds(),
+           static_cast<long long>(player.dlg.Session()->State().picturesGivenUp));
+    std::filesystem::remove_all(cache);
+    std::filesystem::remove(four);
+    std::filesystem::remove(IndexPathFor(four));
+}
+
 // Nine full-HD cameras: headless decoding on one worker and on two, then the window at Normal.
 void BenchFullHd(const std::string& directory)
 {
@@ -740,7 +781,7 @@ int main(int argc, char** argv)
     const std::string one = directory + "/player1.kvr";
     WriteRecording(sixteen, stream, kChannels);
     WriteRecording(one, stream, 1);
-    // KVR_BENCH_PART=fastest, drag, release, normal, indexing, fullhd, speeds, reverse or sweep runs that part
+    // KVR_BENCH_PART=fastest, drag, release, normal, indexing, board, fullhd, speeds, reverse or sweep runs that part
     // alone. The sweep, a minute's play of an hour's recording, runs only when asked for.
     const char* part = getenv("KVR_BENCH_PART");
     auto runs = [part](const char* name) { return part == nullptr || strcmp(part, name) == 0; };
@@ -768,6 +809,9 @@ int main(int argc, char** argv)
     }
     if (runs("indexing")) {
         BenchNormalWhileIndexing(directory, stream);
+    }
+    if (runs("board")) {
+        BenchNormalWhileBoardFills(directory, stream);
     }
     if (runs("fullhd")) {
         BenchFullHd(directory);

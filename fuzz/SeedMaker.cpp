@@ -20,6 +20,7 @@
 #include "recording/IndexPath.h"
 #include "recording/IndexRecord.h"
 #include "motion/MotionIndexBlob.h"
+#include "pictures/PictureCache.h"
 #include "recording/MediaFileMng.h"
 #include "store/CacheDatabase.h"
 #include "tests/support/FileBytes.h"
@@ -244,6 +245,31 @@ void WriteMotionIndexSeeds(CorpusWriter& corpus)
     }
 }
 
+// Small pictures as the cache keeps them: the narrowest, and one of a usual hover's size.
+void WriteSmallPictureSeeds(CorpusWriter& corpus)
+{
+    for (const auto& size : {std::pair{kSmallPictureLeastWidth, 12}, std::pair{64, 48}}) {
+        SmallPicture picture;
+        picture.width = size.first;
+        picture.height = size.second;
+        picture.channel = 2;
+        picture.record = 130;
+        picture.time = 126779802900;
+        picture.bgra.resize(static_cast<size_t>(picture.width) * picture.height * 4, 255);
+        for (int32_t y = 0; y < picture.height; ++y) {
+            for (int32_t x = 0; x < picture.width; ++x) {
+                uint8_t* pixel = &picture.bgra[(static_cast<size_t>(y) * picture.width + x) * 4];
+                pixel[0] = static_cast<uint8_t>(x * 4);
+                pixel[1] = static_cast<uint8_t>(y * 5);
+                pixel[2] = static_cast<uint8_t>((x + y) * 3);
+            }
+        }
+        Bytes blob;
+        EncodeSmallPicture(picture, &blob);
+        corpus.Write("small_picture", blob);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -279,5 +305,6 @@ int main(int argc, char** argv)
     WriteArgumentSeeds(corpus);
     WriteCacheSeed(std::string(argv[2]) + "/cache-seed.sqlite", corpus);
     WriteMotionIndexSeeds(corpus);
+    WriteSmallPictureSeeds(corpus);
     return corpus.failed ? 1 : 0;
 }

@@ -114,3 +114,10 @@ int64_t PacketWallClock(const uint8_t* packet)
                                             header.second);
     return seconds < 0 ? -1 : seconds * 100 + header.hundredths;
 }
+
+std::string WallClockCaption(int64_t hundredths)
+{
+    char caption[kCaptionCapacity] = {};
+    FormatWallClockCaption(hundredths, caption, sizeof caption);
+    return caption;
+}

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Long enough for any caption the format can give from the header's byte-sized fields.
 constexpr size_t kCaptionCapacity = 64;
@@ -25,6 +26,8 @@ int64_t PacketWallClock(const uint8_t* packet);
 // into `caption` (at most `capacity` bytes, terminated); CaptionWallClock reads it back. False,
 // with `caption` empty, for a time before 1970 or past the calendar's range.
 bool FormatWallClockCaption(int64_t hundredths, char* caption, size_t capacity);
+// The same as a string (empty where it is false).
+std::string WallClockCaption(int64_t hundredths);
 
 // The time a caption shows, in UTC hundredths of a second since 1970; -1 when it is not a
 // caption of the form above.

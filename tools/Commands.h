@@ -13,6 +13,7 @@ int RunFrameCommand(int argc, char** argv);
 int RunExportCommand(int argc, char** argv);
 int RunEventsCommand(int argc, char** argv);
 int RunMotionCommand(int argc, char** argv);
+int RunStoryboardCommand(int argc, char** argv);
 
 int CheckInfoArguments(int argc, char** argv);
 int CheckPlayArguments(int argc, char** argv);
@@ -23,6 +24,7 @@ int CheckFrameArguments(int argc, char** argv);
 int CheckExportArguments(int argc, char** argv);
 int CheckEventsArguments(int argc, char** argv);
 int CheckMotionArguments(int argc, char** argv);
+int CheckStoryboardArguments(int argc, char** argv);
 
 // What kvrtool does with a command line: run it, or only read the arguments.
 enum class ToolAction { kRun, kCheckArguments };

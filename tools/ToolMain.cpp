@@ -10,8 +10,8 @@ const char kUsage[] =
     "usage: kvrtool COMMAND [ARGS...]\n"
     "\n"
     "Commands for recordings (a media file NAME.kvr with its index NAME.idx beside it); info,\n"
-    "play, export, events and motion also take a folder (every .kvr directly in it) or several\n"
-    "recordings, read as one set in the order of time:\n"
+    "play, export, events, motion and storyboard also take a folder (every .kvr directly in it)\n"
+    "or several recordings, read as one set in the order of time:\n"
     "  info RECORDING.kvr...|FOLDER [--json]\n"
     "                                    channels, record counts, codecs and dates\n"
     "  play RECORDING.kvr...|FOLDER [--speed 1-5] [--backward] [--decode [--threads N]] [--json]\n"
@@ -36,6 +36,9 @@ const char kUsage[] =
     "  motion RECORDING.kvr...|FOLDER --channel N [--region X,Y,W,H]... [--sensitivity 1-10]\n"
     "                                    lists when something moved in a region of a camera's\n"
     "                                    picture, from its motion index (kept in the cache)\n"
+    "  storyboard RECORDING.kvr...|FOLDER --channel N [--tiles N] [--width PX] --out FILE.png\n"
+    "                                    draws a contact sheet of a camera's key frames spread\n"
+    "                                    evenly over a range of time, as a PNG or a JPEG\n"
     "\n"
     "'kvrtool COMMAND --help' describes one command; 'kvrtool --version' prints the version.\n"
     "Exit status: 0 success, 1 the recording cannot be used, 2 a wrong command line.\n";
@@ -56,6 +59,7 @@ const Command kCommands[] = {
     {"export", RunExportCommand, CheckExportArguments},
     {"events", RunEventsCommand, CheckEventsArguments},
     {"motion", RunMotionCommand, CheckMotionArguments},
+    {"storyboard", RunStoryboardCommand, CheckStoryboardArguments},
 };
 
 }  // namespace

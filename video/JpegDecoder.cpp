@@ -41,20 +41,9 @@ void ResetJpegDecoder(JpegDecoder* decoder)
 
 int32_t ReadJpegImage(JpegDecoder* decoder, const uint8_t* data, uint32_t length, DecodedFrame* frame)
 {
-    if (decoder->handle == nullptr) {
-        ResetJpegDecoder(decoder);
-        if (decoder->handle == nullptr) {
-            return -1;
-        }
-    }
-    int width = 0;
-    int height = 0;
-    int subsampling = 0;
-    int colorspace = 0;
-    if (tjDecompressHeader3(decoder->handle, data, length, &width, &height, &subsampling, &colorspace) != 0) {
-        return -1;
-    }
-    if (width <= 0 || height <= 0 || !FrameSizeFits(static_cast<uint32_t>(width), static_cast<uint32_t>(height))) {
+    int32_t width = 0;
+    int32_t height = 0;
+    if (ReadJpegSize(decoder, data, length, &width, &height) != 0) {
         // A picture the buffer cannot hold is dropped; its size is not kept either, so nobody
         // reads that many pixels out of the buffer.
         return -1;
@@ -69,24 +58,27 @@ int32_t ReadJpegImage(JpegDecoder* decoder, const uint8_t* data, uint32_t length
     return 0;
 }
 
-int32_t ReadJpegGrayScaled(JpegDecoder* decoder, const uint8_t* data, uint32_t length, int32_t minWidth,
-                           int32_t minHeight, uint8_t* gray, size_t capacity, int32_t* fullWidth, int32_t* fullHeight,
-                           int32_t* width, int32_t* height)
+namespace {
+
+// A decompressor to use: the one kept, or a new one after a failed re-creation.
+bool ReadyHandle(JpegDecoder* decoder)
 {
     if (decoder->handle == nullptr) {
         ResetJpegDecoder(decoder);
-        if (decoder->handle == nullptr) {
-            return -1;
-        }
     }
-    int pictureWidth = 0;
-    int pictureHeight = 0;
-    int subsampling = 0;
-    int colorspace = 0;
-    if (tjDecompressHeader3(decoder->handle, data, length, &pictureWidth, &pictureHeight, &subsampling, &colorspace) !=
-            0 ||
-        pictureWidth <= 0 || pictureHeight <= 0 ||
-        !FrameSizeFits(static_cast<uint32_t>(pictureWidth), static_cast<uint32_t>(pictureHeight))) {
+    return decoder->handle != nullptr;
+}
+
+// Decodes the stream in `format` (`bytesPerPixel` bytes a pixel), top row first, scaled down by
+// the decompressor's own scaling to the smallest size of at least `minWidth` x `minHeight` it
+// offers (its own size when smaller).
+int32_t ReadJpegScaled(JpegDecoder* decoder, const uint8_t* data, uint32_t length, int32_t minWidth, int32_t minHeight,
+                       int format, size_t bytesPerPixel, uint8_t* pixels, size_t capacity, int32_t* fullWidth,
+                       int32_t* fullHeight, int32_t* width, int32_t* height)
+{
+    int32_t pictureWidth = 0;
+    int32_t pictureHeight = 0;
+    if (ReadJpegSize(decoder, data, length, &pictureWidth, &pictureHeight) != 0) {
         return -1;
     }
     // The smallest scaled size still at least as large as asked: the fewest samples decoded.
@@ -103,10 +95,12 @@ int32_t ReadJpegGrayScaled(JpegDecoder* decoder, const uint8_t* data, uint32_t l
             scaledHeight = h;
         }
     }
-    if (static_cast<size_t>(scaledWidth) * static_cast<size_t>(scaledHeight) > capacity) {
+    const size_t rowBytes = static_cast<size_t>(scaledWidth) * bytesPerPixel;
+    if (rowBytes * static_cast<size_t>(scaledHeight) > capacity) {
         return -1;
     }
-    if (tjDecompress2(decoder->handle, data, length, gray, scaledWidth, scaledWidth, scaledHeight, TJPF_GRAY, 0) != 0) {
+    if (tjDecompress2(decoder->handle, data, length, pixels, scaledWidth, static_cast<int>(rowBytes), scaledHeight,
+                      format, 0) != 0) {
         ResetJpegDecoder(decoder);
         return -1;
     }
@@ -115,4 +109,43 @@ int32_t ReadJpegGrayScaled(JpegDecoder* decoder, const uint8_t* data, uint32_t l
     *width = scaledWidth;
     *height = scaledHeight;
     return 0;
+}
+
+}  // namespace
+
+int32_t ReadJpegSize(JpegDecoder* decoder, const uint8_t* data, uint32_t length, int32_t* width, int32_t* height)
+{
+    if (!ReadyHandle(decoder)) {
+        return -1;
+    }
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    if (tjDecompressHeader3(decoder->handle, data, length, &pictureWidth, &pictureHeight, &subsampling, &colorspace) !=
+            0 ||
+        pictureWidth <= 0 || pictureHeight <= 0 ||
+        !FrameSizeFits(static_cast<uint32_t>(pictureWidth), static_cast<uint32_t>(pictureHeight))) {
+        return -1;
+    }
+    *width = pictureWidth;
+    *height = pictureHeight;
+    return 0;
+}
+
+int32_t ReadJpegGrayScaled(JpegDecoder* decoder, const uint8_t* data, uint32_t length, int32_t minWidth,
+                           int32_t minHeight, uint8_t* gray, size_t capacity, int32_t* fullWidth, int32_t* fullHeight,
+                           int32_t* width, int32_t* height)
+{
+    return ReadJpegScaled(decoder, data, length, minWidth, minHeight, TJPF_GRAY, 1, gray, capacity, fullWidth,
+                          fullHeight, width, height);
+}
+
+int32_t ReadJpegColourScaled(JpegDecoder* decoder, const uint8_t* data, uint32_t length, int32_t minWidth,
+                             int32_t minHeight, uint8_t* bgrx, size_t capacity, int32_t* fullWidth,
+                             int32_t* fullHeight, int32_t* width, int32_t* height)
+{
+    // The decompressor writes 255 into the unused fourth byte.
+    return ReadJpegScaled(decoder, data, length, minWidth, minHeight, TJPF_BGRX, 4, bgrx, capacity, fullWidth,
+                          fullHeight, width, height);
 }

@@ -30,3 +30,13 @@ int32_t ReadJpegImage(JpegDecoder* decoder, const uint8_t* data, uint32_t length
 int32_t ReadJpegGrayScaled(JpegDecoder* decoder, const uint8_t* data, uint32_t length, int32_t minWidth,
                            int32_t minHeight, uint8_t* gray, size_t capacity, int32_t* fullWidth, int32_t* fullHeight,
                            int32_t* width, int32_t* height);
+
+// The stream's own size from its header into `width` and `height`. 0, or -1 when the header
+// cannot be read or the picture would not fit a frame buffer.
+int32_t ReadJpegSize(JpegDecoder* decoder, const uint8_t* data, uint32_t length, int32_t* width, int32_t* height);
+
+// As ReadJpegGrayScaled, in colour: 4 bytes a pixel (blue, green, red, 255), top row first, rows
+// without gaps, into `bgrx` (at most `capacity` bytes).
+int32_t ReadJpegColourScaled(JpegDecoder* decoder, const uint8_t* data, uint32_t length, int32_t minWidth,
+                             int32_t minHeight, uint8_t* bgrx, size_t capacity, int32_t* fullWidth,
+                             int32_t* fullHeight, int32_t* width, int32_t* height);

@@ -4,8 +4,8 @@
 
 #include "recording/CaptionText.h"
 #include "recording/RecordingWriter.h"
+#include "tests/support/CodedPicture.h"
 #include "tests/support/TimedPackets.h"
-#include "video/JpegEncoder.h"
 #include "video/StreamEncoder.h"
 
 namespace {
@@ -63,19 +63,8 @@ bool WriteMotionScene(const std::string& media, const std::string& index, const 
         const std::vector<uint8_t> bgr = ScenePicture(scene, ms, &noise);
         PacketSpec spec = VideoPacket(0, ms, 0, scene.channel).spec;
         bool key = true;
-        if (jpeg) {
-            std::vector<uint8_t> coded;
-            if (EncodeJpeg(bgr.data(), kSceneWidth, kSceneHeight, 85, false, &coded) < 0) {
-                return false;
-            }
-            spec = MakeJpegPacketSpec(spec, coded);
-        } else {
-            spec.type = scene.codec == kVideoCodecH264 ? 0x45 : 0x44;
-            if (encoder.Encode(bgr.data(), &spec.payload, &key) != 0) {
-                return false;
-            }
-            sequence = key ? 0 : static_cast<uint8_t>(sequence + 1);
-            spec.sequence = sequence;
+        if (!CodePicture(scene.codec, bgr, kSceneWidth, kSceneHeight, 85, encoder, &sequence, &spec, &key)) {
+            return false;
         }
         // Key frames under a kind reads backwards stop at, the others under one they pass.
         if (writer.WritePacket(spec, key ? 0x00 : 0x20) < 0) {

@@ -11,6 +11,7 @@
 #include "recording/CameraName.h"
 #include "recording/IndexPath.h"
 #include "recording/RecordScan.h"
+#include "tools/CameraRange.h"
 #include "tools/CommandLine.h"
 #include "tools/Commands.h"
 #include "tools/ReadOnlyRecording.h"
@@ -48,11 +49,7 @@ constexpr int64_t kNoTime = -1;
 
 enum class EventsFormat { kText, kJson, kCsv };
 
-struct EventsOptions {
-    std::vector<std::string> paths;
-    int32_t channel = -1;
-    int64_t from = kNoTime;
-    int64_t to = kNoTime;
+struct EventsOptions : CameraRangeOptions {
     EventsFormat format = EventsFormat::kText;
 };
 
@@ -62,14 +59,9 @@ int ParseEventsOptions(int argc, char** argv, EventsOptions* options)
     int formats = 0;
     const int walked = WalkRecordingArguments(argc, argv, "events", kEventsUsage, &options->paths,
                                      [options, &formats](const char* name, const char* value) {
-        if (strcmp(name, "--channel") == 0) {
-            return TakeInteger(value, 0, INT32_MAX, &options->channel);
-        }
-        if (strcmp(name, "--from") == 0) {
-            return TakeTime(value, &options->from);
-        }
-        if (strcmp(name, "--to") == 0) {
-            return TakeTime(value, &options->to);
+        const int range = TakeCameraRangeOption(name, value, options);
+        if (range != kOptionUnknown) {
+            return range;
         }
         if (strcmp(name, "--json") == 0 || strcmp(name, "--csv") == 0) {
             options->format = name[2] == 'j' ? EventsFormat::kJson : EventsFormat::kCsv;
@@ -86,15 +78,11 @@ int ParseEventsOptions(int argc, char** argv, EventsOptions* options)
     if (missing >= 0) {
         return missing;
     }
-    const char* wrong = formats > 1 ? "--json and --csv cannot be given together"
-                        : options->from != kNoTime && options->to != kNoTime && options->to < options->from
-                            ? "the range ends before it begins"
-                            : nullptr;
-    if (wrong != nullptr) {
-        fprintf(stderr, "kvrtool events: %s\n", wrong);
+    if (formats > 1) {
+        fprintf(stderr, "kvrtool events: --json and --csv cannot be given together\n");
         return 2;
     }
-    return -1;
+    return CheckRangeOrder("events", *options);
 }
 
 // The events the options ask for, as positions in `index.events`.

@@ -18,6 +18,7 @@
 #include "recording/MediaFileMng.h"
 #include "recording/RecordingIdentity.h"
 #include "store/CacheDatabase.h"
+#include "tools/CameraRange.h"
 #include "tools/CommandLine.h"
 #include "tools/Commands.h"
 #include "tools/ToolRecording.h"
@@ -57,9 +58,7 @@ const char kMotionUsage[] =
 
 enum class MotionFormat { kText, kJson, kCsv };
 
-struct MotionOptions {
-    std::vector<std::string> paths;
-    int32_t channel = -1;
+struct MotionOptions : CameraRangeOptions {
     MotionQuery query;
     MotionFormat format = MotionFormat::kText;
     bool useCache = true;
@@ -96,17 +95,12 @@ int ParseMotionOptions(int argc, char** argv, MotionOptions* options)
     int formats = 0;
     const int walked = WalkRecordingArguments(argc, argv, "motion", kMotionUsage, &options->paths,
                                               [options, &formats](const char* name, const char* value) {
-        if (strcmp(name, "--channel") == 0) {
-            return TakeInteger(value, 0, INT32_MAX, &options->channel);
+        const int range = TakeCameraRangeOption(name, value, options);
+        if (range != kOptionUnknown) {
+            return range;
         }
         if (strcmp(name, "--region") == 0) {
             return TakeRegion(value, &options->query.regions);
-        }
-        if (strcmp(name, "--from") == 0) {
-            return TakeTime(value, &options->query.fromTime);
-        }
-        if (strcmp(name, "--to") == 0) {
-            return TakeTime(value, &options->query.toTime);
         }
         if (strcmp(name, "--sensitivity") == 0) {
             return TakeInteger(value, kMotionSensitivityLeast, kMotionSensitivityMost, &options->query.sensitivity);
@@ -134,23 +128,13 @@ int ParseMotionOptions(int argc, char** argv, MotionOptions* options)
     if (missing >= 0) {
         return missing;
     }
-    const MotionQuery& query = options->query;
-    const char* wrong = formats > 1 ? "--json and --csv cannot be given together"
-                        : query.fromTime >= 0 && query.toTime >= 0 && query.toTime < query.fromTime
-                            ? "the range ends before it begins"
-                            : nullptr;
-    if (wrong != nullptr) {
-        fprintf(stderr, "kvrtool motion: %s\n", wrong);
+    if (formats > 1) {
+        fprintf(stderr, "kvrtool motion: --json and --csv cannot be given together\n");
         return 2;
     }
-    return -1;
-}
-
-// The recording or set, read through a reader of the caller's (the build opens one a thread).
-int32_t OpenReader(const ToolRecordings& recordings, MediaFileMng& reader)
-{
-    return recordings.IsSet() ? reader.OpenSet(recordings.set)
-                              : reader.Open(recordings.mediaPath.c_str(), IndexPathFor(recordings.mediaPath).c_str());
+    options->query.fromTime = options->from;
+    options->query.toTime = options->to;
+    return CheckRangeOrder("motion", *options);
 }
 
 struct MotionRun {
@@ -176,7 +160,7 @@ int IndexOf(const ToolRecordings& recordings, const MotionOptions& options, Moti
                      run->index.pass == MotionPass::kEveryPicture;
     if (!run->fromCache) {
         std::vector<MotionIndex> built;
-        const auto open = [&recordings](MediaFileMng& reader) { return OpenReader(recordings, reader); };
+        const auto open = [&recordings](MediaFileMng& reader) { return OpenRecordingsReader(recordings, reader); };
         const int32_t result =
             BuildMotionIndexes(open, {options.channel}, MotionPass::kEveryPicture, 1, nullptr, nullptr, &built);
         if (result != kMotionBuildOk) {
@@ -190,16 +174,6 @@ int IndexOf(const ToolRecordings& recordings, const MotionOptions& options, Moti
     }
     run->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return 0;
-}
-
-bool HasChannel(const MediaFileMng& manager, int32_t channel)
-{
-    for (int32_t i = 0; i < manager.channelCount; ++i) {
-        if (manager.channels[i] == channel) {
-            return true;
-        }
-    }
-    return false;
 }
 
 void PrintText(const MotionRun& run, const std::vector<MotionInterval>& intervals)
@@ -269,17 +243,8 @@ int RunMotionCommand(int argc, char** argv)
     }
     TavSetReportStream(stderr);   // standard output carries the list alone
     ToolRecordings recordings;
-    if (ResolveToolRecordings(options.paths, &recordings) != 0) {
-        return 1;
-    }
     MediaFileMng manager;
-    if (OpenReader(recordings, manager) != 0) {
-        ReportRecordingsUnusable(recordings, manager.Failure());
-        return 1;
-    }
-    if (!HasChannel(manager, options.channel)) {
-        fprintf(stderr, "kvrtool: %s: the %s has no channel %d\n", recordings.label.c_str(),
-                recordings.IsSet() ? "set" : "recording", options.channel);
+    if (OpenCameraRecordings(options, &recordings, manager) != 0) {
         return 1;
     }
     MotionRun run;

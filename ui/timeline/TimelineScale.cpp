@@ -209,6 +209,14 @@ void ZoomTimelineAround(TimelineScale& scale, double x, double factor)
     Clamp(scale);
 }
 
+void ShowTimelineStretch(TimelineScale& scale, int64_t first, int64_t last)
+{
+    scale.viewSpan = std::max<int64_t>(last - first, kTimelineMinSpan);
+    Clamp(scale);
+    scale.viewFirst = first;
+    Clamp(scale);
+}
+
 void PanTimeline(TimelineScale& scale, double pixels)
 {
     scale.viewFirst = TimeAtOffset(scale, scale.viewFirst, pixels);

@@ -54,6 +54,9 @@ int64_t TimelineHundredthsPerPixel(const TimelineScale& scale);
 // Whether the fold is drawn folded at the zoom shown (it would be wider drawn as it is).
 bool TimelineFoldClosed(const TimelineScale& scale, const TimelineFold& fold);
 
+// Shows the stretch from `first` to `last` across the width, kept within the recording and at
+// least kTimelineMinSpan wide.
+void ShowTimelineStretch(TimelineScale& scale, int64_t first, int64_t last);
 // Multiplies the span by `factor` (below 1 zooms in), keeping the time under `x` in place as far
 // as the recording's ends and the span's limits allow.
 void ZoomTimelineAround(TimelineScale& scale, double x, double factor);

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
@@ -22,6 +23,7 @@ namespace {
 
 constexpr double kLabelPixels = 90.0;     // labels stand at least this far apart
 constexpr int32_t kDragThreshold = 3;     // a press that moves less is a click
+constexpr int kHoverRestMs = 30;           // a pointer still this long rests: its picture is asked for
 constexpr int32_t kLanePadding = 3;
 constexpr int32_t kMarkWidth = 3;
 
@@ -127,7 +129,8 @@ bool RunsCover(const std::vector<FootageRun>& runs, int64_t from, int64_t to)
 TimelineStrip::TimelineStrip(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("timeline"));
-    setMouseTracking(false);
+    // Tracked for the picture under a resting pointer.
+    setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     laneScroll = new QScrollBar(Qt::Vertical, this);
@@ -135,6 +138,21 @@ TimelineStrip::TimelineStrip(QWidget* parent) : QWidget(parent)
     laneScroll->setSingleStep(kTimelineMinLaneHeight);
     laneScroll->hide();
     connect(laneScroll, &QScrollBar::valueChanged, this, [this] { update(); });
+    hoverRest = new QTimer(this);
+    hoverRest->setSingleShot(true);
+    hoverRest->setInterval(kHoverRestMs);
+    connect(hoverRest, &QTimer::timeout, this, [this] {
+        if (summary == nullptr || summary->first < 0 || hoverPoint.x() >= scale.width) {
+            return;
+        }
+        const int32_t lane = LaneAt(hoverPoint.y());
+        if (lane < 0 && hoverPoint.y() >= kTimelineRulerHeight) {
+            EndHover();   // below the lanes
+            return;
+        }
+        hovering = true;
+        emit hoverRested(lane, TimelineTimeAt(scale, hoverPoint.x()), mapToGlobal(hoverPoint));
+    });
 }
 
 TimelineStrip::~TimelineStrip()
@@ -543,6 +561,7 @@ void TimelineStrip::resizeEvent(QResizeEvent* event)
 
 void TimelineStrip::mousePressEvent(QMouseEvent* event)
 {
+    EndHover();
     lastX = event->position().x();
     const bool pan = event->button() == Qt::MiddleButton ||
                      (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier) != 0);
@@ -568,7 +587,55 @@ void TimelineStrip::mouseMoveEvent(QMouseEvent* event)
         lastX = x;
         SeekTo(x, false);
     }
+    if (drag == Drag::kNone) {
+        hoverPoint = event->position().toPoint();
+        hoverRest->start();
+    }
     event->accept();
+}
+
+void TimelineStrip::leaveEvent(QEvent* event)
+{
+    EndHover();
+    QWidget::leaveEvent(event);
+}
+
+void TimelineStrip::EndHover()
+{
+    hoverRest->stop();
+    if (hovering) {
+        hovering = false;
+        emit hoverEnded();
+    }
+}
+
+void TimelineStrip::ShowStretch(int64_t first, int64_t last)
+{
+    ShowTimelineStretch(scale, first, last);
+    update();
+    TellViewChange();
+}
+
+bool TimelineStrip::ShownStretch(int64_t* first, int64_t* last) const
+{
+    if (summary == nullptr || summary->first < 0) {
+        return false;
+    }
+    *first = scale.viewFirst;
+    *last = TimelineViewLast(scale);
+    return true;
+}
+
+void TimelineStrip::TellViewChange()
+{
+    int64_t first = -1;
+    int64_t last = -1;
+    if (!ShownStretch(&first, &last) || (first == toldFirst && last == toldLast)) {
+        return;
+    }
+    toldFirst = first;
+    toldLast = last;
+    emit viewChanged();
 }
 
 void TimelineStrip::mouseReleaseEvent(QMouseEvent* event)
@@ -651,6 +718,8 @@ void TimelineStrip::paintEvent(QPaintEvent*)
     DrawMarks(painter);
     painter.setClipRect(axis);
     DrawRangeAndPlayhead(painter);
+    // Every change of the stretch shown is drawn: told here, whatever made it.
+    QMetaObject::invokeMethod(this, [this] { TellViewChange(); }, Qt::QueuedConnection);
     if (!motionProgress.empty()) {
         // On a patch of its own, over the ruler's labels.
         const QString text = QString::fromStdString(motionProgress);

@@ -21,6 +21,7 @@
 #include "ui/timeline/TimelineScale.h"
 
 class QMenu;
+class QTimer;
 class QScrollBar;
 
 constexpr int32_t kTimelineRulerHeight = 16;
@@ -82,6 +83,7 @@ public:
 
     // Event marks in the lanes, drawn over the footage; a click on one seeks to its first time.
     void SetMarks(std::vector<TimelineMark> marks);
+    const std::vector<TimelineMark>& Marks() const { return marks; }
     // Motion in the lanes: each lane's activity (in time order) shaded over its footage, and the
     // intervals a motion search found outlined; the menu hides and shows both.
     void SetMotion(std::vector<std::vector<TimelineActivity>> lanes);
@@ -112,6 +114,10 @@ public:
     int32_t LaneAt(int32_t y) const;
     // What the tooltip says at a point: the time, and over a lane its camera and any event there.
     std::string ToolTipAt(const QPoint& point) const;
+    // Shows the stretch from `first` to `last` (see ShowTimelineStretch); tells viewChanged.
+    void ShowStretch(int64_t first, int64_t last);
+    // The stretch shown: the times at the left and right edges; false before a summary.
+    bool ShownStretch(int64_t* first, int64_t* last) const;
 
     TimelineScale scale;
 
@@ -125,6 +131,12 @@ signals:
     void foldGapsChanged(bool fold);
     // The strip's menu is being filled; the window adds its own items.
     void menuFilling(QMenu* menu);
+    // The stretch shown changed (zoom, pan, following the playhead, a new width or recording).
+    void viewChanged();
+    // The pointer came to rest at `time` over lane `lane` (-1: over the ruler), at `global` on the
+    // screen; and it moved off, pressed or left.
+    void hoverRested(int lane, qint64 time, QPoint global);
+    void hoverEnded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -135,10 +147,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     void OnSummaryBuilt();
+    // Tells viewChanged when the stretch shown differs from the one told last.
+    void TellViewChange();
+    void EndHover();
     // Builds the summary on the loader's thread with `build`, the strip cleared for `lanes` lanes.
     using SummaryBuilder = std::function<int32_t(FootageSummary* target, ScanProgress* progress)>;
     void StartSummary(int32_t lanes, const SummaryBuilder& build);
@@ -179,4 +195,9 @@ private:
     enum class Drag { kNone, kSeek, kPan } drag = Drag::kNone;
     double lastX = 0;
     bool dragged = false;   // the press moved: a drag, not a click
+    int64_t toldFirst = -1;   // the stretch viewChanged told last
+    int64_t toldLast = -1;
+    QTimer* hoverRest;        // the pointer stopped moving for a moment
+    QPoint hoverPoint;
+    bool hovering = false;
 };
