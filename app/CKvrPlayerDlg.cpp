@@ -22,6 +22,9 @@
 #include "app/MotionController.h"
 #include "app/PictureSupply.h"
 #include "app/StoryboardController.h"
+#include "app/CaseController.h"
+#include "ui/bookmarks/BookmarksPanel.h"
+#include "ui/export/ExportQueue.h"
 #include "ui/storyboard/StoryboardPanel.h"
 #include "app/TimelineHover.h"
 #include "app/OpenMessages.h"
@@ -229,6 +232,21 @@ void CKvrPlayerDlg::SetUpPanels()
                                             [this] { return CommandViewIndex(); },
                                             [this] { return m_session != nullptr ? m_session->State().instant : -1; });
     beside->addWidget(m_storyboard->Panel(), 2);
+    m_case = new CaseController(this, m_besideGrid, m_timeline, &m_seek, [this] { return CommandViewIndex(); },
+                                [this] { return m_session != nullptr ? m_session->State().instant : -1; });
+    beside->addWidget(m_case->Panel(), 1);
+    connect(m_exports->Queue(), &ExportQueue::jobEnded, this, [this](int id, int code) {
+        const ExportJob* job = m_exports->Queue()->Job(id);
+        if (code != kExportOk || job == nullptr) {
+            return;
+        }
+        for (const std::string& path : job->result.outPaths) {
+            m_case->NoteOutput("export", path);
+        }
+        if (!job->result.sidecarPath.empty()) {
+            m_case->NoteOutput("export", job->result.sidecarPath);
+        }
+    });
     LayOutPanels(this, m_besideGrid, m_timeline->Strip());
     m_timeline->FitLanes(CameraCount());
     // A panel shown or hidden takes or gives back its room at once.
@@ -236,6 +254,7 @@ void CKvrPlayerDlg::SetUpPanels()
     connect(m_events, &EventsController::shownChanged, this, &CKvrPlayerDlg::FitPanels);
     connect(m_motion, &MotionController::shownChanged, this, &CKvrPlayerDlg::FitPanels);
     connect(m_storyboard, &StoryboardController::shownChanged, this, &CKvrPlayerDlg::FitPanels);
+    connect(m_case, &CaseController::shownChanged, this, &CKvrPlayerDlg::FitPanels);
     FitPanels();
 }
 
@@ -245,7 +264,10 @@ void CKvrPlayerDlg::FitPanels()
         m_events->Panel()->setVisible(m_events->Shown());
         m_motion->Panel()->setVisible(m_motion->Shown());
         m_storyboard->Panel()->setVisible(m_storyboard->Shown());
-        FitPanelsBesideGrid(this, {m_besideGrid, m_events->Shown() || m_motion->Shown() || m_storyboard->Shown()},
+        m_case->Panel()->setVisible(m_case->Shown());
+        FitPanelsBesideGrid(this,
+                            {m_besideGrid,
+                             m_events->Shown() || m_motion->Shown() || m_storyboard->Shown() || m_case->Shown()},
                             {m_timeline->Strip(), m_timeline->Shown()});
     }
 }
@@ -324,11 +346,36 @@ void CKvrPlayerDlg::AddWindowActions(QMenu* menu)
     toggle("Show events", Qt::Key_E, m_events->Shown(), [this](bool shown) { m_events->SetShown(shown); });
     toggle("Show storyboard", Qt::Key_B, m_storyboard->Shown(), [this](bool shown) { m_storyboard->SetShown(shown); });
     menu->addSeparator();
+    QAction* bookmark = menu->addAction(QStringLiteral("Add bookmark…"));
+    bookmark->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    bookmark->setEnabled(m_bOpened != 0);
+    connect(bookmark, &QAction::triggered, this, [this] { m_case->AddBookmarkHere(true); });
+    QAction* bookmarks = menu->addAction(QStringLiteral("Show bookmarks"));
+    bookmarks->setCheckable(true);
+    bookmarks->setChecked(m_case->Shown());
+    bookmarks->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
+    connect(bookmarks, &QAction::toggled, this, [this](bool shown) { m_case->SetShown(shown); });
+    const auto caseAction = [this, menu](const char* text, void (CaseController::*command)()) {
+        QAction* action = menu->addAction(QString::fromUtf8(text));
+        action->setEnabled(m_bOpened != 0);
+        connect(action, &QAction::triggered, this, [this, command] { (m_case->*command)(); });
+    };
+    caseAction("Save case as…", &CaseController::SaveCaseAs);
+    caseAction("Open case…", &CaseController::OpenCase);
+    caseAction("Make report…", &CaseController::MakeReport);
+    menu->addSeparator();
     // The keys beside the about box; F1 is shown as the item's key, bound to the window.
     QAction* keys = menu->addAction(QStringLiteral("&Keyboard shortcuts\t%1").arg(QKeySequence(Qt::Key_F1).toString()));
     connect(keys, &QAction::triggered, this, [this] { ShowShortcutsWindow(this); });
     if (m_pAboutAction != nullptr) {
         menu->addAction(m_pAboutAction);
+    }
+}
+
+void CKvrPlayerDlg::SnapshotSaved(const std::string& path)
+{
+    if (m_case != nullptr) {
+        m_case->NoteOutput("snapshot", path);
     }
 }
 

@@ -26,6 +26,7 @@
 
 class EventsController;
 class MotionController;
+class CaseController;
 class PictureSupply;
 class StoryboardController;
 class TimelineHover;
@@ -71,6 +72,7 @@ public:
     ExportQueue* Exports() const override;
     bool MarkedRange(int64_t* from, int64_t* to) const override;
     void AddWindowActions(QMenu* menu) override;
+    void SnapshotSaved(const std::string& path) override;
     bool CanSearchMotion() const override { return m_bOpened != 0 && m_motion != nullptr; }
     void SearchMotionIn(int32_t viewIndex) override;
 
@@ -183,6 +185,7 @@ public:
     PictureSupply* m_pictures = nullptr;
     TimelineHover* m_hover = nullptr;
     StoryboardController* m_storyboard = nullptr;
+    CaseController* m_case = nullptr;
     QWidget* m_besideGrid = nullptr;   // the events panel over the motion search and the storyboard
     ExportsController* m_exports = nullptr;
     PositionSliderTip* m_sliderTip = nullptr;

@@ -8,6 +8,7 @@
 #include "app/CKvrPlayerDlg.h"
 #include "app/EventsController.h"
 #include "app/MotionController.h"
+#include "app/CaseController.h"
 #include "app/OpenMessages.h"
 #include "app/PictureSupply.h"
 #include "app/StoryboardController.h"
@@ -25,6 +26,7 @@ void CKvrPlayerDlg::StopPlaybackThread()
         m_events->StopLoading();
         m_motion->StopLoading();
         m_pictures->Clear();
+        m_case->StopReading();
     }
     if (m_session != nullptr) {
         m_session->Stop();
@@ -113,6 +115,7 @@ int32_t CKvrPlayerDlg::StartPlayback()
             m_events->Clear();
             m_motion->Clear();
             m_storyboard->Clear();
+            m_case->Clear();
         }
         m_strPanelsMedia.clear();
         // The reader knows why it refused the recording: the box says so beneath its old text.
@@ -165,6 +168,7 @@ void CKvrPlayerDlg::LoadPanels()
     m_pictures->Load(set, m_strMediaPath, m_strIndexPath);
     m_hover->SetCameras(cameras);
     m_storyboard->SetCameras(cameras);
+    m_case->Load(set, m_strMediaPath, m_strIndexPath, cameras, same);
     m_motion->Load(set, m_strMediaPath, m_strIndexPath, std::move(cameras), same);
     layout()->activate();
 }

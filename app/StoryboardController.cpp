@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -78,8 +79,12 @@ StoryboardController::StoryboardController(QWidget* window, QWidget* parent, Pic
     connect(panel->board, &StoryboardBoard::narrowAsked, this, [this](int tile) { Narrow(tile); });
     connect(panel->board, &StoryboardBoard::widenAsked, this, [this] { Widen(); });
     connect(panel->close, &QPushButton::clicked, this, [this] { SetShown(false); });
-    supply->SetReceiver(kPictureGroupBoard, [this](int32_t tag, int32_t result, const SmallPicture& picture) {
-        Arrived(tag, result, picture);
+    // The supply may outlive this (or go first, as the window's children go): it is told of
+    // neither, and a picture arriving after this is gone finds no one.
+    supply->SetReceiver(kPictureGroupBoard, [alive = QPointer<StoryboardController>(this)](int32_t tag, int32_t result, const SmallPicture& picture) {
+        if (alive) {
+            alive->Arrived(tag, result, picture);
+        }
     });
     BindKeys(window, {QKeySequence(Qt::Key_B)}, [this] { SetShown(!part.Shown()); });
     BindKeys(window, {QKeySequence(Qt::Key_Backspace)}, [this] {
@@ -89,10 +94,7 @@ StoryboardController::StoryboardController(QWidget* window, QWidget* parent, Pic
     });
 }
 
-StoryboardController::~StoryboardController()
-{
-    supply->SetReceiver(kPictureGroupBoard, nullptr);
-}
+StoryboardController::~StoryboardController() = default;
 
 void StoryboardController::SetShown(bool show)
 {

@@ -1,5 +1,7 @@
 #include "app/TimelineHover.h"
 
+#include <QPointer>
+
 #include "app/PictureSupply.h"
 #include "recording/CaptionText.h"
 #include "ui/shell/SmallPictureImage.h"
@@ -13,15 +15,16 @@ TimelineHover::TimelineHover(TimelineStrip* strip, PictureSupply* supply, std::f
     connect(strip, &TimelineStrip::hoverRested, this,
             [this](int lane, qint64 time, QPoint global) { Rested(lane, time, global); });
     connect(strip, &TimelineStrip::hoverEnded, this, [this] { Ended(); });
-    supply->SetReceiver(kPictureGroupHover, [this](int32_t tag, int32_t result, const SmallPicture& picture) {
-        Arrived(tag, result, picture);
+    // The supply may outlive this (or go first, as the window's children go): it is told of
+    // neither, and a picture arriving after this is gone finds no one.
+    supply->SetReceiver(kPictureGroupHover, [alive = QPointer<TimelineHover>(this)](int32_t tag, int32_t result, const SmallPicture& picture) {
+        if (alive) {
+            alive->Arrived(tag, result, picture);
+        }
     });
 }
 
-TimelineHover::~TimelineHover()
-{
-    supply->SetReceiver(kPictureGroupHover, nullptr);
-}
+TimelineHover::~TimelineHover() = default;
 
 void TimelineHover::SetCameras(std::vector<int32_t> lanes)
 {

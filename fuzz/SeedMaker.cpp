@@ -1,8 +1,8 @@
 // Writes the fuzzers' seed corpora from a synthesized recording: fuzz-seeds RECORDING.kvr DIR
 // makes DIR/<target>/ for every target, each seed in that target's input layout, cut from the
 // recording's own packets so that the fuzzers start from real headers, options, pictures and
-// sound; the cache database's seed is a small cache made afresh. 0 on success, 1 when the
-// recording cannot be read or a seed cannot be written.
+// sound; the cache database's and the case file's seeds are a small cache and a case made
+// afresh. 0 on success, 1 when the recording cannot be read or a seed cannot be written.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 
 #include "Tav/TavPacketUtil.h"
 #include "audio/AudioCodecId.h"
+#include "case/CaseFile.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/MediaPairInput.h"
 #include "recording/IndexPath.h"
@@ -220,6 +221,32 @@ void WriteCacheSeed(const std::string& scratchPath, CorpusWriter& corpus)
     unlink(scratchPath.c_str());
 }
 
+// A case as the program leaves it: its recordings, bookmarks (one changed, one removed), a
+// report with its picture, and the log of it all.
+void WriteCaseSeed(const std::string& scratchPath, CorpusWriter& corpus)
+{
+    unlink(scratchPath.c_str());
+    {
+        CaseFile file;
+        CaseInfo info{"North gate", "Vale", "2026/0413", "00112233445566778899aabbccddeeff", 1772600000};
+        CaseBookmark door{0, 177260000000, -1, {1}, "Door opens", "", {}};
+        CaseBookmark van{0, 177260010000, 177260020000, {0, 3}, "Van leaves", "Plate \"unreadable\"\nat night",
+                         {"vehicle", "exit"}};
+        const std::string hash(64, 'a');
+        bool made = file.Create(scratchPath, info) == kCaseOk &&
+                    file.AddSource(CaseSource{"/evidence/gate.kvr", 142800, hash}) == kCaseOk &&
+                    file.AddSource(CaseSource{"/evidence/gate.idx", 6000, hash}) == kCaseOk &&
+                    file.AddBookmark(&door) == kCaseOk && file.AddBookmark(&van) == kCaseOk;
+        van.title = "Van leaves north";
+        made = made && file.ChangeBookmark(van) == kCaseOk && file.RemoveBookmark(door.id) == kCaseOk &&
+               file.AddOutput(CaseOutput{"report-picture", "/evidence/r-pictures/2-camera-1.png", 900, hash}) == kCaseOk &&
+               file.AddOutput(CaseOutput{"report", "/evidence/r.pdf", 5000, hash}) == kCaseOk;
+        corpus.failed = corpus.failed || !made;
+    }
+    corpus.Write("case_file", ReadFileBytes(scratchPath));
+    unlink(scratchPath.c_str());
+}
+
 // Motion indexes as the cache keeps them: one of a still camera, one with a few cells changing
 // and one with most of them changing at once.
 void WriteMotionIndexSeeds(CorpusWriter& corpus)
@@ -304,6 +331,7 @@ int main(int argc, char** argv)
     WriteComposerSeeds(recording, corpus);
     WriteArgumentSeeds(corpus);
     WriteCacheSeed(std::string(argv[2]) + "/cache-seed.sqlite", corpus);
+    WriteCaseSeed(std::string(argv[2]) + "/case-seed.kvrcase", corpus);
     WriteMotionIndexSeeds(corpus);
     WriteSmallPictureSeeds(corpus);
     return corpus.failed ? 1 : 0;

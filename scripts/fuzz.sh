@@ -13,7 +13,7 @@ shift || true
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
   targets=(packet media_file record_scan recording_check video_jpeg video_mpeg4 video_h264 audio_g711 audio_g723 audio_ima
-    event_composer tool_arguments cache_database motion_index motion_picture small_picture)
+    event_composer tool_arguments cache_database motion_index motion_picture small_picture case_file)
 fi
 
 scripts/install-deps.sh --fuzz

@@ -11,7 +11,7 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libturbojpeg0-dev libjpeg62-turbo-dev
   libsqlite3-dev
-  libcairo2-dev libpango1.0-dev fonts-dejavu-core
+  libcairo2-dev libpango1.0-dev libpng-dev fonts-dejavu-core
 )
 # The player's libraries; --core leaves them out, for a build with -DKVR_BUILD_PLAYER=OFF.
 if [ "${1:-}" != "--core" ]; then

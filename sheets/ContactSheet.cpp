@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sheets/CairoPicture.h"
 #include "video/JpegEncoder.h"
 
 namespace {
@@ -58,19 +59,10 @@ int32_t TitleBand(const SheetLayout& layout)
 // The picture drawn into its box, centred, proportions kept; 1:1 when it fits the box exactly.
 bool DrawPicture(cairo_t* cr, const SheetTile& tile, const SheetBox& box)
 {
-    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, tile.width, tile.height);
-    if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(picture);
+    cairo_surface_t* picture = PictureSurface(tile.bgra, tile.width, tile.height, 4);
+    if (picture == nullptr) {
         return false;
     }
-    cairo_surface_flush(picture);
-    uint8_t* rows = cairo_image_surface_get_data(picture);
-    const int stride = cairo_image_surface_get_stride(picture);
-    const size_t rowBytes = static_cast<size_t>(tile.width) * 4;
-    for (int32_t y = 0; y < tile.height; ++y) {
-        memcpy(rows + static_cast<size_t>(y) * stride, tile.bgra + static_cast<size_t>(y) * rowBytes, rowBytes);
-    }
-    cairo_surface_mark_dirty(picture);
 
     const double scale = std::min(static_cast<double>(box.width) / tile.width, static_cast<double>(box.height) / tile.height);
     const int32_t drawnWidth = std::max(1, static_cast<int32_t>(std::lround(tile.width * scale)));
@@ -101,19 +93,6 @@ void DrawText(cairo_t* cr, PangoLayout* layout, const std::string& text, int32_t
     pango_cairo_show_layout(cr, layout);
 }
 
-PangoLayout* MakeLayout(cairo_t* cr, const char* font, PangoAlignment alignment)
-{
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* description = pango_font_description_from_string(font);
-    pango_layout_set_font_description(layout, description);
-    pango_font_description_free(description);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-    pango_layout_set_height(layout, -2);
-    pango_layout_set_alignment(layout, alignment);
-    return layout;
-}
-
 int32_t DrawSheet(const std::vector<SheetTile>& tiles, const SheetLayout& layout, int32_t width, cairo_t* cr)
 {
     cairo_set_source_rgb(cr, kBackground, kBackground, kBackground);
@@ -124,7 +103,7 @@ int32_t DrawSheet(const std::vector<SheetTile>& tiles, const SheetLayout& layout
     cairo_set_font_options(cr, options);
     cairo_font_options_destroy(options);
 
-    PangoLayout* text = MakeLayout(cr, kTextFont, PANGO_ALIGN_CENTER);
+    PangoLayout* text = MakeTextLayout(cr, kTextFont, PANGO_ALIGN_CENTER, 2);
     bool drawn = true;
     for (size_t i = 0; i < tiles.size() && drawn; ++i) {
         const SheetBox box = SheetTileBox(tiles.size(), layout, i);
@@ -140,19 +119,12 @@ int32_t DrawSheet(const std::vector<SheetTile>& tiles, const SheetLayout& layout
     }
     g_object_unref(text);
     if (drawn && !layout.title.empty()) {
-        PangoLayout* title = MakeLayout(cr, kTitleFont, PANGO_ALIGN_LEFT);
+        PangoLayout* title = MakeTextLayout(cr, kTitleFont, PANGO_ALIGN_LEFT, 2);
         cairo_set_source_rgb(cr, kTextColour, kTextColour, kTextColour);
         DrawText(cr, title, layout.title, kSheetMargin, kSheetMargin, width - 2 * kSheetMargin);
         g_object_unref(title);
     }
     return drawn && cairo_status(cr) == CAIRO_STATUS_SUCCESS ? kSheetOk : kSheetDrawFailed;
-}
-
-cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length)
-{
-    static_cast<std::vector<uint8_t>*>(closure)->insert(static_cast<std::vector<uint8_t>*>(closure)->end(), data,
-                                                         data + length);
-    return CAIRO_STATUS_SUCCESS;
 }
 
 // The sheet's pixels, packed blue, green, red, top row first, for the JPEG encoder.
@@ -181,8 +153,7 @@ int32_t EncodeSheet(cairo_surface_t* sheet, SheetFormat format, std::vector<uint
 {
     cairo_surface_flush(sheet);
     if (format == SheetFormat::kPng) {
-        return cairo_surface_write_to_png_stream(sheet, AppendBytes, bytes) == CAIRO_STATUS_SUCCESS ? kSheetOk
-                                                                                                    : kSheetDrawFailed;
+        return EncodePng(sheet, PngEffort::kSmall, bytes) ? kSheetOk : kSheetDrawFailed;
     }
     const std::vector<uint8_t> bgr = PackedBgr(sheet);
     return EncodeJpeg(bgr.data(), static_cast<uint32_t>(cairo_image_surface_get_width(sheet)),
@@ -297,19 +268,3 @@ int32_t WriteContactSheet(const std::vector<SheetTile>& tiles, const SheetLayout
     cairo_surface_destroy(sheet);
     return result == kSheetOk ? WriteBeside(path, bytes) : result;
 }
-
-// Fontconfig keeps its configuration for the life of the process and frees none of it at exit;
-// the leak checker of sanitizer builds is told so, and still judges everything else.
-#if defined(__SANITIZE_ADDRESS__)
-#define KVR_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KVR_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef KVR_LEAK_CHECKED
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-#endif

@@ -13,6 +13,8 @@
 #include <new>
 
 #include "platform/DebugOutput.h"
+#include "platform/Folders.h"
+#include "store/SqliteCalls.h"
 #include "store/SqliteStatement.h"
 
 namespace {
@@ -48,42 +50,12 @@ bool IsLocked(int result)
     return result == SQLITE_BUSY || result == SQLITE_LOCKED;
 }
 
-int Execute(sqlite3* db, const char* sql)
-{
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-}
-
-int ReadInteger(sqlite3* db, const char* sql, int64_t* value)
-{
-    SqliteStatement statement(db, sql);
-    *value = statement.Step() ? statement.Integer(0) : 0;
-    return statement.Result();
-}
-
 // "ok", or the first fault the check found.
 int QuickCheck(sqlite3* db, std::string* verdict)
 {
     SqliteStatement statement(db, "PRAGMA quick_check");
     *verdict = statement.Step() ? statement.Text(0) : std::string();
     return statement.Result();
-}
-
-// Runs `work` in a write transaction, undone unless all of it succeeds.
-template <typename Work>
-int InTransaction(sqlite3* db, const Work& work)
-{
-    int result = Execute(db, "BEGIN IMMEDIATE");
-    if (result != SQLITE_OK) {
-        return result;
-    }
-    result = work();
-    if (result == SQLITE_OK) {
-        result = Execute(db, "COMMIT");
-    }
-    if (result != SQLITE_OK && sqlite3_get_autocommit(db) == 0) {
-        Execute(db, "ROLLBACK");
-    }
-    return result;
 }
 
 int TrimBlobs(sqlite3* db, int64_t limit)
@@ -149,34 +121,6 @@ int MarkUsed(sqlite3* db, const std::string& kind, const std::string& key)
     statement.BindText(2, key);
     statement.Step();
     return statement.Result();
-}
-
-std::string FolderOf(const std::string& file)
-{
-    const size_t slash = file.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : file.substr(0, slash);
-}
-
-// Makes every missing folder of `folder`, each for its owner alone; 0 or the errno.
-int MakeFolders(const std::string& folder)
-{
-    for (size_t end = folder.find('/', 1); ; end = folder.find('/', end + 1)) {
-        const std::string part = folder.substr(0, end);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            return errno;
-        }
-        if (end == std::string::npos) {
-            break;
-        }
-    }
-    struct stat status {};
-    if (stat(folder.c_str(), &status) != 0) {
-        return errno;
-    }
-    return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
 }
 
 // The name beside `file` that it is moved to: stamped with the time, never one already taken.

@@ -14,6 +14,7 @@ int RunExportCommand(int argc, char** argv);
 int RunEventsCommand(int argc, char** argv);
 int RunMotionCommand(int argc, char** argv);
 int RunStoryboardCommand(int argc, char** argv);
+int RunCaseCommand(int argc, char** argv);
 
 int CheckInfoArguments(int argc, char** argv);
 int CheckPlayArguments(int argc, char** argv);
@@ -25,6 +26,7 @@ int CheckExportArguments(int argc, char** argv);
 int CheckEventsArguments(int argc, char** argv);
 int CheckMotionArguments(int argc, char** argv);
 int CheckStoryboardArguments(int argc, char** argv);
+int CheckCaseArguments(int argc, char** argv);
 
 // What kvrtool does with a command line: run it, or only read the arguments.
 enum class ToolAction { kRun, kCheckArguments };

@@ -39,8 +39,12 @@ const char kUsage[] =
     "  storyboard RECORDING.kvr...|FOLDER --channel N [--tiles N] [--width PX] --out FILE.png\n"
     "                                    draws a contact sheet of a camera's key frames spread\n"
     "                                    evenly over a range of time, as a PNG or a JPEG\n"
-    "\n"
-    "'kvrtool COMMAND --help' describes one command; 'kvrtool --version' prints the version.\n"
+    "  case CASE.kvrcase COMMAND [ARGS...]\n"
+    "                                    keeps a review's case file: new RECORDING.kvr...|FOLDER,\n"
+    "                                    bookmark add|list|remove, log, report --out FILE.html,\n"
+    "                                    verify (the recordings hashed, every action in a\n"
+    "                                    chained log)\n"
+    "\n"    "'kvrtool COMMAND --help' describes one command; 'kvrtool --version' prints the version.\n"
     "Exit status: 0 success, 1 the recording cannot be used, 2 a wrong command line.\n";
 
 struct Command {
@@ -60,6 +64,7 @@ const Command kCommands[] = {
     {"events", RunEventsCommand, CheckEventsArguments},
     {"motion", RunMotionCommand, CheckMotionArguments},
     {"storyboard", RunStoryboardCommand, CheckStoryboardArguments},
+    {"case", RunCaseCommand, CheckCaseArguments},
 };
 
 }  // namespace

@@ -23,6 +23,11 @@ int main(int argc, char** argv)
     if (mkdtemp(cache) != nullptr) {
         setenv("XDG_CACHE_HOME", cache, 1);
     }
+    // The cases the windows keep, out of the user's data.
+    char data[] = "/tmp/kvr-qt-data-XXXXXX";
+    if (mkdtemp(data) != nullptr) {
+        setenv("XDG_DATA_HOME", data, 1);
+    }
     QApplication app(argc, argv);
     // A test closes many windows; none of them ends the application.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -32,5 +37,6 @@ int main(int argc, char** argv)
     std::error_code ignored;
     std::filesystem::remove_all(settings, ignored);
     std::filesystem::remove_all(cache, ignored);
+    std::filesystem::remove_all(data, ignored);
     return result;
 }

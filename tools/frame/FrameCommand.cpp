@@ -12,11 +12,11 @@
 #include "tools/BmpWriter.h"
 #include "tools/CommandLine.h"
 #include "tools/Commands.h"
-#include "tools/frame/RecordFrame.h"
 #include "tools/ReadOnlyRecording.h"
 #include "tools/RecordingSummary.h"
 #include "tools/ToolRecording.h"
 #include "video/CameraFeed.h"
+#include "video/RecordFrame.h"
 
 namespace {
 

@@ -37,6 +37,10 @@ const QColor kMark(0xf2, 0xb1, 0x3a);
 const QColor kRange(0xff, 0xff, 0xff, 0x38);
 const QColor kRangeEdge(0xff, 0xff, 0xff, 0xa0);
 const QColor kPlayhead(0xe8, 0x3c, 0x3c);
+// Bookmarks: violet, apart from the events' amber and the footage's blue.
+const QColor kBookmark(0xc0, 0x6c, 0xf0);
+const QColor kBookmarkLine(0xc0, 0x6c, 0xf0, 0x90);
+constexpr int32_t kBookmarkBandHeight = 4;
 const QColor kMotion(0xff, 0x6a, 0x2a);
 const QColor kMotionFound(0xff, 0xe0, 0x40);
 const QColor kFoldHatch(0x5a, 0x5e, 0x66);
@@ -476,6 +480,31 @@ void TimelineStrip::SetMarks(std::vector<TimelineMark> newMarks)
     update();
 }
 
+void TimelineStrip::SetBookmarks(std::vector<TimelineMark> newBookmarks)
+{
+    bookmarks = std::move(newBookmarks);
+    std::stable_sort(bookmarks.begin(), bookmarks.end(),
+                     [](const TimelineMark& a, const TimelineMark& b) { return a.first < b.first; });
+    update();
+}
+
+int32_t TimelineStrip::BookmarkAt(const QPoint& point) const
+{
+    if (point.y() < kTimelineRulerHeight - kBookmarkBandHeight - 1 || point.y() >= kTimelineRulerHeight) {
+        return -1;
+    }
+    // The last that starts at or before the pointer's pixels and reaches them.
+    const int64_t from = TimelineTimeAt(scale, point.x() - kMarkWidth);
+    const int64_t to = TimelineTimeAt(scale, point.x() + 1);
+    int32_t found = -1;
+    for (size_t i = 0; i < bookmarks.size() && bookmarks[i].first <= to; ++i) {
+        if (std::max(bookmarks[i].last, bookmarks[i].first) >= from) {
+            found = static_cast<int32_t>(i);
+        }
+    }
+    return found;
+}
+
 size_t TimelineStrip::FirstMarkReaching(int64_t time) const
 {
     const int64_t from = time - longestMark;
@@ -510,6 +539,10 @@ std::string TimelineStrip::ToolTipAt(const QPoint& point) const
     char text[64] = {};
     FormatWallClockCaption(time, text, sizeof text);
     std::string tip = text;
+    const int32_t bookmark = BookmarkAt(point);
+    if (bookmark >= 0) {
+        tip += "\nBookmark: " + bookmarks[static_cast<size_t>(bookmark)].text;
+    }
     const auto fold = FoldReaching(scale, time);
     if (fold != scale.folds.end() && fold->first < time && TimelineFoldClosed(scale, *fold)) {
         FormatGapLength(fold->last - fold->first, text, sizeof text);
@@ -717,6 +750,7 @@ void TimelineStrip::paintEvent(QPaintEvent*)
     DrawMotion(painter);
     DrawMarks(painter);
     painter.setClipRect(axis);
+    DrawBookmarks(painter);
     DrawRangeAndPlayhead(painter);
     // Every change of the stretch shown is drawn: told here, whatever made it.
     QMetaObject::invokeMethod(this, [this] { TellViewChange(); }, Qt::QueuedConnection);
@@ -857,6 +891,22 @@ void TimelineStrip::DrawFolds(QPainter& painter) const
             painter.setPen(kRulerText);
             painter.drawText(QRect(left, 0, right - left, kTimelineRulerHeight - 1), Qt::AlignCenter, label);
         }
+    }
+}
+
+void TimelineStrip::DrawBookmarks(QPainter& painter) const
+{
+    const int64_t viewLast = TimelineViewLast(scale);
+    painter.setPen(kBookmarkLine);
+    for (const TimelineMark& bookmark : bookmarks) {
+        const int64_t last = std::max(bookmark.last, bookmark.first);
+        if (bookmark.first > viewLast || last < scale.viewFirst) {
+            continue;
+        }
+        const int left = ColumnOf(scale, bookmark.first, false);
+        const int right = std::max(ColumnOf(scale, last, true), left + kMarkWidth);
+        painter.fillRect(left, kTimelineRulerHeight - kBookmarkBandHeight, right - left, kBookmarkBandHeight, kBookmark);
+        painter.drawLine(left, kTimelineRulerHeight, left, height());
     }
 }
 

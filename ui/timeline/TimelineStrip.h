@@ -84,6 +84,12 @@ public:
     // Event marks in the lanes, drawn over the footage; a click on one seeks to its first time.
     void SetMarks(std::vector<TimelineMark> marks);
     const std::vector<TimelineMark>& Marks() const { return marks; }
+    // Bookmarks (lane unused, text their title): a band along the ruler's foot in a colour of
+    // their own and a line down the lanes at each start; the title shows on hover over the band.
+    void SetBookmarks(std::vector<TimelineMark> bookmarks);
+    const std::vector<TimelineMark>& Bookmarks() const { return bookmarks; }
+    // The bookmark under a point of the ruler, as its position in the bookmarks; -1 for none.
+    int32_t BookmarkAt(const QPoint& point) const;
     // Motion in the lanes: each lane's activity (in time order) shaded over its footage, and the
     // intervals a motion search found outlined; the menu hides and shows both.
     void SetMotion(std::vector<std::vector<TimelineActivity>> lanes);
@@ -169,6 +175,7 @@ private:
     void DrawLanes(QPainter& painter) const;
     void DrawFolds(QPainter& painter) const;
     void DrawMarks(QPainter& painter) const;
+    void DrawBookmarks(QPainter& painter) const;
     void DrawRangeAndPlayhead(QPainter& painter) const;
     void DrawProgress(QPainter& painter) const;
     void DrawMotion(QPainter& painter) const;
@@ -187,6 +194,7 @@ private:
     int64_t markFrom = -1;
     int64_t markTo = -1;
     std::vector<TimelineMark> marks;   // in order of first time
+    std::vector<TimelineMark> bookmarks;   // in order of first time
     std::vector<std::vector<TimelineActivity>> motion;
     std::vector<TimelineMark> motionFound;
     bool showMotion = true;

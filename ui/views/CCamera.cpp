@@ -21,6 +21,7 @@
 #include "ui/shell/WindowMessage.h"
 #include "ui/sound/RouteAudioPacket.h"
 #include "ui/views/CCameraWindow.h"
+#include "ui/views/CameraWindowOwner.h"
 #include "ui/views/CameraContextMenu.h"
 #include "ui/views/SnapshotImage.h"
 #include "video/FrameDecoder.h"
@@ -680,6 +681,8 @@ int32_t CCamera::SaveSnapshot(bool zoomedRegion)
     const int32_t written = WriteSnapshotFile(snapshotPath, file.data(), static_cast<uint32_t>(length));
     if (written < 0) {
         ShowWarningMessage(this, SnapshotFileErrorText(written, snapshotPath));
+    } else if (grid != nullptr && grid->dialog != nullptr) {
+        grid->dialog->SnapshotSaved(snapshotPath);
     }
     return 0;
 }

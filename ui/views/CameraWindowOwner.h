@@ -37,4 +37,6 @@ public:
     // "Search motion…" on view `viewIndex`: false when the window offers no motion search.
     virtual bool CanSearchMotion() const { return false; }
     virtual void SearchMotionIn(int32_t) {}
+    // A snapshot was written at `path`, for the window's case.
+    virtual void SnapshotSaved(const std::string&) {}
 };

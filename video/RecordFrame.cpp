@@ -1,4 +1,4 @@
-#include "tools/frame/RecordFrame.h"
+#include "video/RecordFrame.h"
 
 #include <algorithm>
 #include <climits>
