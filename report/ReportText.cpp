@@ -115,9 +115,14 @@ std::string UtcText(int64_t seconds)
 
 std::string ByteCountText(int64_t bytes)
 {
-    std::string digits = std::to_string(bytes < 0 ? -bytes : bytes);
-    for (size_t at = digits.size(); at > 3; at -= 3) {
-        digits.insert(at - 3, ",");
+    // Built forwards, a comma before each group of three: no insert into the middle of a string.
+    const std::string digits = std::to_string(bytes < 0 ? -static_cast<uint64_t>(bytes) : static_cast<uint64_t>(bytes));
+    std::string grouped = bytes < 0 ? "-" : "";
+    for (size_t at = 0; at < digits.size(); ++at) {
+        if (at > 0 && (digits.size() - at) % 3 == 0) {
+            grouped += ',';
+        }
+        grouped += digits[at];
     }
-    return (bytes < 0 ? "-" : "") + digits + (bytes == 1 ? " byte" : " bytes");
+    return grouped + (bytes == 1 ? " byte" : " bytes");
 }
