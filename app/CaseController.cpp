@@ -121,7 +121,7 @@ void CaseController::Load(const RecordingSet* set, const std::string& mediaPath,
         if (!OpenCaseOf(identity, lone ? BaseName(mediaPath) : opened.name)) {
             return 0;   // the review goes on without a case
         }
-        QMetaObject::invokeMethod(this, [this] { ShowBookmarks(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "ShowBookmarks", Qt::QueuedConnection);
         for (const SetPart& part : opened.parts) {
             for (const std::string& each : {part.mediaPath, part.indexPath}) {
                 if (!AddHashed(each, &progress.cancel, [&each](CaseFile& open, const std::string& sha256, int64_t size) {
@@ -401,6 +401,18 @@ int32_t CaseController::MakeReportAt(const std::string& path, std::string* probl
     return WriteCaseReport(file, recordings, path, problem) == kReportOk ? kCaseOk : kCaseFailed;
 }
 
+void CaseController::ShowReportProblem()
+{
+    std::string problem;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        problem.swap(reportProblem);
+    }
+    if (!problem.empty()) {
+        ShowWarningMessage(window, problem);
+    }
+}
+
 void CaseController::SaveCaseAs()
 {
     FileDialogRequest request;
@@ -449,7 +461,11 @@ void CaseController::MakeReport()
             }
         }
         if (made != kReportOk) {
-            QMetaObject::invokeMethod(this, [this, problem] { ShowWarningMessage(window, problem); }, Qt::QueuedConnection);
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                reportProblem = problem;
+            }
+            QMetaObject::invokeMethod(this, "ShowReportProblem", Qt::QueuedConnection);
         }
     });
 }

@@ -80,7 +80,9 @@ signals:
     void bookmarksChanged();
 
 private:
-    void ShowBookmarks();
+    // The window's thread, told by name from the runner's (nothing else passes between them).
+    Q_INVOKABLE void ShowBookmarks();
+    Q_INVOKABLE void ShowReportProblem();
     // Opens the case of `identity` where it is kept by default, made there (named `title`) when
     // missing. False when there is none to be had.
     bool OpenCaseOf(const std::string& identity, const std::string& title);
@@ -106,4 +108,5 @@ private:
     RecordingSet recordings;   // what is open, as a set (one recording: a set of one)
     std::vector<int32_t> cameras;
     std::atomic<bool> sourcesLogged{false};   // the opening's files are all in the case
+    std::string reportProblem;                // under the lock: why the last report failed
 };

@@ -229,19 +229,31 @@ void PictureSupply::Remember(const MemoryKey& key, const SmallPicture& picture)
 
 void PictureSupply::Deliver(uint64_t asked, int32_t group, int32_t tag, int32_t result, SmallPicture picture)
 {
-    auto shared = std::make_shared<SmallPicture>(std::move(picture));
-    QMetaObject::invokeMethod(
-        this,
-        [this, asked, group, tag, result, shared] {
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                if (asked != generation) {
-                    return;   // another recording's
-                }
-            }
-            if (receivers[group]) {
-                receivers[group](tag, result, *shared);
-            }
-        },
-        Qt::QueuedConnection);
+    // Handed over under the lock; the window's thread is only told that something waits, by name,
+    // so nothing but the lock passes between the threads.
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        first = answered.empty();
+        answered.push_back(Answered{asked, group, tag, result, std::move(picture)});
+    }
+    if (first) {
+        QMetaObject::invokeMethod(this, "TakeAnswers", Qt::QueuedConnection);
+    }
+}
+
+void PictureSupply::TakeAnswers()
+{
+    std::deque<Answered> taken;
+    uint64_t current = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        taken.swap(answered);
+        current = generation;
+    }
+    for (const Answered& answer : taken) {
+        if (answer.generation == current && receivers[answer.group]) {
+            receivers[answer.group](answer.tag, answer.result, answer.picture);
+        }
+    }
 }

@@ -70,6 +70,16 @@ private:
     void Remember(const MemoryKey& key, const SmallPicture& picture);
     void Deliver(uint64_t generation, int32_t group, int32_t tag, int32_t result, SmallPicture picture);
     void StartServing();
+    // The window's thread: hands what was answered to the receivers.
+    Q_INVOKABLE void TakeAnswers();
+
+    struct Answered {
+        uint64_t generation = 0;
+        int32_t group = 0;
+        int32_t tag = 0;
+        int32_t result = 0;
+        SmallPicture picture;
+    };
 
     JobRunner runner{1};
     Receiver receivers[kPictureGroups];
@@ -79,6 +89,7 @@ private:
     uint64_t generation = 0;   // a load or a clear: asks and answers of an older one are dropped
     std::shared_ptr<Source> source;
     std::deque<PictureAsk> asks[kPictureGroups];
+    std::deque<Answered> answered;   // made, not yet handed to the receivers
     bool serving = false;
     int64_t decoded = 0;
     std::list<std::pair<MemoryKey, SmallPicture>> memory;   // the latest used first
