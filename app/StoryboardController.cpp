@@ -36,7 +36,7 @@ constexpr int64_t kFineStretch = 100 * 60 * 10;
 QString TileTime(int64_t time, int64_t first, int64_t last)
 {
     const std::string caption = WallClockCaption(time);   // "Mar 05,2026 14:00:04.000"
-    const size_t space = caption.find(' ');
+    const size_t space = caption.rfind(' ');   // before the time of day
     if (space == std::string::npos || caption.size() < space + 12) {
         return QString::fromStdString(caption);
     }
