@@ -389,6 +389,11 @@ bool CKvrPlayerDlg::MarkedRange(int64_t* from, int64_t* to) const
     return m_timeline != nullptr && m_timeline->MarkedRange(from, to);
 }
 
+bool CKvrPlayerDlg::MotionStretches(std::vector<ExportStretch>* stretches, std::string* source) const
+{
+    return m_motion != nullptr && m_motion->ShownStretches(stretches, source);
+}
+
 void CKvrPlayerDlg::OnSysCommand(uint32_t command)
 {
     if ((command & 0xFFF0) == IDM_ABOUTBOX) {

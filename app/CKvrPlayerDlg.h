@@ -71,6 +71,7 @@ public:
     const RecordingSet* PlayingSet() const override { return m_bSet != 0 ? &m_recordingSet : nullptr; }
     ExportQueue* Exports() const override;
     bool MarkedRange(int64_t* from, int64_t* to) const override;
+    bool MotionStretches(std::vector<ExportStretch>* stretches, std::string* source) const override;
     void AddWindowActions(QMenu* menu) override;
     void SnapshotSaved(const std::string& path) override;
     bool CanSearchMotion() const override { return m_bOpened != 0 && m_motion != nullptr; }

@@ -6,8 +6,10 @@
 #include "app/KeyBinding.h"
 #include "app/TimelineController.h"
 #include "app/ViewSeeker.h"
+#include "export/ChannelExport.h"
 #include "motion/MotionCache.h"
 #include "motion/MotionIndexBuilder.h"
+#include "motion/MotionQueryText.h"
 #include "platform/ThreadNiceness.h"
 #include "playback/PlayerSession.h"
 #include "recording/CameraName.h"
@@ -266,12 +268,18 @@ void MotionController::RegionsChanged(int32_t view, const std::vector<MotionRegi
     Query();
 }
 
-void MotionController::Query()
+MotionQuery MotionController::PanelQuery() const
 {
-    found.clear();
     MotionQuery query;
     query.sensitivity = panel->Sensitivity();
     query.minHundredths = panel->MinHundredths();
+    return query;
+}
+
+void MotionController::Query()
+{
+    found.clear();
+    MotionQuery query = PanelQuery();
     for (const auto& [view, drawn] : regions) {
         if (view < 0 || view >= static_cast<int32_t>(indexes.size())) {
             continue;
@@ -299,6 +307,34 @@ void MotionController::Query()
     timeline->Strip()->SetMotionFound(std::move(marks));
     lastResult = -1;
     ApplyPlayMotionOnly();
+}
+
+bool MotionController::ShownStretches(std::vector<ExportStretch>* stretches, std::string* source) const
+{
+    stretches->clear();
+    if (!shown || found.empty()) {
+        return false;
+    }
+    for (const Found& result : found) {
+        if (result.view >= 0 && result.view < static_cast<int32_t>(cameras.size())) {
+            stretches->push_back(ExportStretch{cameras[static_cast<size_t>(result.view)], result.interval.firstTime,
+                                               result.interval.lastTime});
+        }
+    }
+    // One query per camera with rectangles, all at the panel's sensitivity and duration.
+    MotionQuery query = PanelQuery();
+    std::string text = "motion search:";
+    const char* between = " ";
+    for (const auto& [view, drawn] : regions) {
+        if (view < 0 || view >= static_cast<int32_t>(cameras.size())) {
+            continue;
+        }
+        query.regions = drawn;
+        text += between + CameraName(cameras[static_cast<size_t>(view)]) + " (" + MotionQueryText(query) + ")";
+        between = ", ";
+    }
+    *source = text;
+    return !stretches->empty();
 }
 
 void MotionController::ApplyPlayMotionOnly()

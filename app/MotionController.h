@@ -22,6 +22,7 @@
 #include "ui/shell/ScanLoader.h"
 
 class CCameraWindow;
+struct ExportStretch;
 class MotionPanel;
 class PlayerSession;
 class TimelineController;
@@ -59,6 +60,9 @@ public:
         MotionInterval interval;
     };
     const std::vector<Found>& Results() const { return found; }
+    // The intervals found, while the search shows, as stretches of their cameras to export, and
+    // the query that found them in words for the export's sidecar; false when none are shown.
+    bool ShownStretches(std::vector<ExportStretch>* stretches, std::string* source) const;
     // The indexes as far as they are built, one per camera in the grid's order.
     const std::vector<MotionIndex>& Indexes() const { return indexes; }
     bool Building() const { return loader.Building(); }
@@ -71,6 +75,8 @@ signals:
 private:
     void RegionsChanged(int32_t view, const std::vector<MotionRegion>& regions);
     void Query();
+    // The panel's sensitivity and least duration, without regions.
+    MotionQuery PanelQuery() const;
     // Play runs through the intervals found alone while "Play motion only" is ticked.
     void ApplyPlayMotionOnly();
     void ShowProgress();

@@ -74,6 +74,18 @@ int32_t CheckRequest(const ExportRequest& request, const std::vector<int32_t>& c
         *message = request.outPath + ": the output's name must end in .mkv or .mp4";
         return kExportBadRequest;
     }
+    if (request.keyFramesOnly && !(request.lapseFps >= kExportLeastLapseFps && request.lapseFps <= kExportMostLapseFps)) {
+        *message = "a time-lapse shows 0.1 to 1000 pictures a second";
+        return kExportBadRequest;
+    }
+    if (request.keyFramesOnly && request.audio) {
+        *message = "a time-lapse of key frames carries no sound: leave out the audio";
+        return kExportBadRequest;
+    }
+    if (request.onlyStretches && request.stretchPad < 0) {
+        *message = "the time added before and after each stretch cannot be negative";
+        return kExportBadRequest;
+    }
     return kExportOk;
 }
 
@@ -89,6 +101,7 @@ int32_t DescribeTracks(const ExportRequest& request, const std::vector<ExportPla
         ExportTrack& track = result->tracks[i];
         track.channel = plan.channel;
         track.name = TrackName(plan.channel, plan.videoType, plan.runs);
+        track.captionTrack = request.captions ? track.name + " date and time" : "";
         track.run = plan.run;
         track.runs = plan.runs;
         track.videoCodec = ExportMuxer::VideoCodecName(plan.videoType);
@@ -228,11 +241,14 @@ int32_t WriteText(const std::string& path, const std::string& text)
 
 }  // namespace
 
-int32_t ExportChannel(const ExportRequest& request, const ExportProgressCallback& progress,
+int32_t ExportChannel(const ExportRequest& asked, const ExportProgressCallback& progress,
                       const std::atomic<bool>* cancel, ExportResult* result)
 {
     *result = ExportResult{};
-    const std::vector<int32_t> channels = ChannelsOf(request);
+    const std::vector<int32_t> channels = ChannelsOf(asked);
+    // Each camera's stretches are joined on a clock of their own: a file each.
+    ExportRequest request = asked;
+    request.split = asked.split || (asked.onlyStretches && channels.size() > 1);
     std::vector<std::string> outputs = ExportOutputPaths(request, channels);
     result->outPath = outputs.front();
     result->sidecarPath = ExportSidecarPath(request.outPath);
@@ -248,6 +264,9 @@ int32_t ExportChannel(const ExportRequest& request, const ExportProgressCallback
     std::vector<ExportPlan> plans;
     if (code == kExportOk) {
         code = PlanExports(sources, request, channels, &plans, &result->message, &result->channelsWithoutVideo);
+    }
+    if (code == kExportOk && request.onlyStretches) {
+        code = PlanPieces(sources, request, &plans, &result->channelsWithoutStretches, &result->message);
     }
     if (code == kExportNoVideo) {
         // A range that asks for what a cut took away says so.

@@ -30,6 +30,17 @@ constexpr int32_t kExportNoAudio = -8;           // audio asked of one channel, 
 constexpr int32_t kExportNoRecord = -1;
 constexpr int64_t kExportNoTime = -1;
 
+constexpr double kExportDefaultLapseFps = 25;
+constexpr double kExportLeastLapseFps = 0.1;
+constexpr double kExportMostLapseFps = 1000;
+
+// A stretch of one channel to export, both ends included (UTC hundredths, as the caption).
+struct ExportStretch {
+    int32_t channel = -1;
+    int64_t fromTime = 0;
+    int64_t toTime = 0;
+};
+
 struct ExportRequest {
     std::string mediaPath;            // the recording's media file; its index lies beside it
     // A set laid out by BuildRecordingSet, read in place of `mediaPath` when it holds any
@@ -51,6 +62,19 @@ struct ExportRequest {
     int64_t toTime = kExportNoTime;
     int32_t toRecord = kExportNoRecord;
     bool audio = false;               // add the channel's audio track 0
+    // A text track beside each video track: every picture's date and time as the view's caption
+    // shows it, and its event text when it has one, each cue lasting until the next picture.
+    bool captions = true;
+    // A time-lapse: only the key frames, each shown for 1 / lapseFps of a second (no audio).
+    bool keyFramesOnly = false;
+    double lapseFps = kExportDefaultLapseFps;
+    // Only these stretches of each channel (motion found, say), each padded by `stretchPad`
+    // before and after and begun at its key frame at or before, joined in time order; with
+    // several channels, a file each. Set with none for a channel: nothing of it goes.
+    bool onlyStretches = false;
+    std::vector<ExportStretch> stretches;
+    int64_t stretchPad = 0;           // hundredths
+    std::string stretchSource;        // how the stretches were found, for the sidecar
     std::string outPath;              // ends in .mkv or .mp4 (any case)
     bool force = false;               // replace existing outputs and the sidecar
     std::string toolName = "kvrtool"; // who made the export, for the sidecar
@@ -73,6 +97,17 @@ struct DamagedPacket {
     int32_t part = 0;                 // the recording of the set it lies in
     int32_t partRecord = 0;           // and its index position there
     int32_t channel = -1;             // the channel it was taken for
+};
+
+// What one stretch of a track copied, when only stretches are exported.
+struct ExportPieceResult {
+    int64_t fromTime = kExportNoTime;   // the stretch asked for, padded and held within the range
+    int64_t toTime = kExportNoTime;
+    int32_t firstRecord = kExportNoRecord;   // its key frame
+    int32_t lastRecord = kExportNoRecord;
+    int64_t firstTime = kExportNoTime;
+    int64_t lastTime = kExportNoTime;
+    int64_t videoFrames = 0;
 };
 
 // What went into one track: a channel's, or one run of a channel whose codec changes in the
@@ -100,6 +135,11 @@ struct ExportTrack {
     // Pictures of the channel's next codec before that codec's first key frame: whole, but no
     // track can decode them.
     int64_t unkeyedFrames = 0;
+    std::string captionTrack;         // the title of its caption track; empty without one
+    std::string captionFormat;        // "SubRip" or "mov_text"
+    int64_t captionCues = 0;
+    std::vector<int32_t> lapseRecords;        // a time-lapse's key frames, by record
+    std::vector<ExportPieceResult> pieces;    // only stretches: each one's share
     std::string outPath;              // the file holding the track: its own with `split`
     int64_t outputBytes = 0;          // that file's size and fingerprint
     std::string outputSha256;
@@ -138,6 +178,8 @@ struct ExportResult {
     std::vector<ExportTrack> tracks;  // one per channel (per run of one codec), in channel order
     // Of several channels asked for, those with no pictures in the range: left out, not an error.
     std::vector<int32_t> channelsWithoutVideo;
+    // Of the channels asked for, those with no stretch to export: left out, not an error.
+    std::vector<int32_t> channelsWithoutStretches;
     std::vector<std::string> outPaths;   // every file written but the sidecar
     std::vector<ExportCut> cuts;         // recordings cut short where the range runs into the cut
 };

@@ -15,6 +15,7 @@ void ExportMuxer::Release()
 {
     videos.clear();
     audios.clear();
+    captions.clear();
     if (format != nullptr) {
         avio_closep(&format->pb);
         avformat_free_context(format);
@@ -33,6 +34,11 @@ std::string ExportMuxer::AudioFormatName(size_t track) const
     return track < audios.size() && audios[track] != nullptr ? audios[track]->FormatName() : "";
 }
 
+std::string ExportMuxer::CaptionFormatName(size_t track) const
+{
+    return track < captions.size() && captions[track] != nullptr ? captions[track]->FormatName() : "";
+}
+
 int32_t ExportMuxer::Open(const MuxerSetup& setup, std::string* message)
 {
     Release();
@@ -49,6 +55,12 @@ int32_t ExportMuxer::Open(const MuxerSetup& setup, std::string* message)
     for (const MuxerTrack& track : setup.tracks) {
         audios.emplace_back(track.audio == ExportAudioKind::None ? nullptr : std::make_unique<ExportAudioStream>());
         if (audios.back() != nullptr && audios.back()->Add(format, track.audio, track.name, message) != 0) {
+            return -1;
+        }
+    }
+    for (const MuxerTrack& track : setup.tracks) {
+        captions.emplace_back(track.captionName.empty() ? nullptr : std::make_unique<ExportCaptionStream>());
+        if (captions.back() != nullptr && captions.back()->Add(format, setup.mp4, track.captionName, message) != 0) {
             return -1;
         }
     }
@@ -90,6 +102,14 @@ int32_t ExportMuxer::WriteAudioSamples(size_t track, const int16_t* samples, siz
     return audio != nullptr ? audio->WriteSamples(samples, count, ms) : -1;
 }
 
+int32_t ExportMuxer::WriteCaption(size_t track, const std::string& text, int64_t ms)
+{
+    if (!headerWritten || track >= captions.size()) {
+        return -1;
+    }
+    return captions[track] != nullptr ? captions[track]->Write(text, ms) : 0;
+}
+
 int32_t ExportMuxer::Finish(std::string* message)
 {
     if (!headerWritten) {
@@ -102,6 +122,9 @@ int32_t ExportMuxer::Finish(std::string* message)
     }
     for (const auto& audio : audios) {
         failed = failed || (audio != nullptr && audio->Flush() != 0);
+    }
+    for (size_t k = 0; k < captions.size(); ++k) {
+        failed = failed || (captions[k] != nullptr && captions[k]->Flush(videos[k]->LastDuration()) != 0);
     }
     const int trailer = failed ? 0 : av_write_trailer(format);
     const int closed = avio_closep(&format->pb);

@@ -370,3 +370,136 @@ int32_t VideoChannelsOf(const RecordingSet& recordings, std::vector<int32_t>* ch
     channels->assign(found.begin(), found.end());
     return kExportOk;
 }
+
+namespace {
+
+// The channel's stretches, padded, held within the request's range, in order and joined where
+// they touch.
+std::vector<ExportStretch> PaddedStretches(const ExportRequest& request, int32_t channel)
+{
+    std::vector<ExportStretch> stretches;
+    const int64_t pad = std::max<int64_t>(request.stretchPad, 0);
+    for (const ExportStretch& stretch : request.stretches) {
+        if (stretch.channel != channel || stretch.toTime < stretch.fromTime) {
+            continue;
+        }
+        ExportStretch padded{channel, std::max<int64_t>(stretch.fromTime - pad, 0), stretch.toTime + pad};
+        if (request.fromTime != kExportNoTime) {
+            padded.fromTime = std::max(padded.fromTime, request.fromTime);
+        }
+        if (request.toTime != kExportNoTime) {
+            padded.toTime = std::min(padded.toTime, request.toTime);
+        }
+        if (padded.fromTime <= padded.toTime) {
+            stretches.push_back(padded);
+        }
+    }
+    std::sort(stretches.begin(), stretches.end(),
+              [](const ExportStretch& a, const ExportStretch& b) { return a.fromTime < b.fromTime; });
+    std::vector<ExportStretch> joined;
+    for (const ExportStretch& stretch : stretches) {
+        if (!joined.empty() && stretch.fromTime <= joined.back().toTime) {
+            joined.back().toTime = std::max(joined.back().toTime, stretch.toTime);
+        } else {
+            joined.push_back(stretch);
+        }
+    }
+    return joined;
+}
+
+struct KeyFrameAt {
+    int32_t position = 0;
+    int64_t time = 0;
+};
+
+// The key frames of the plan's codec in its records, in order.
+std::vector<KeyFrameAt> KeyFramesOf(RecordingPeek& peek, const ExportPlan& plan)
+{
+    std::vector<KeyFrameAt> keys;
+    uint8_t header[kTavHeaderSize];
+    for (int32_t position = plan.first; position <= plan.last; ++position) {
+        if (IsChannelVideoRecord(peek.records[static_cast<size_t>(position)], plan.channel) &&
+            peek.Header(position, header) && TavIsVideo(header) && TavGetChannelNumber(header) == plan.channel &&
+            header[0] == plan.videoType && TavIsKeyFrame(header) && PacketWallClock(header) >= 0) {
+            keys.push_back(KeyFrameAt{position, PacketWallClock(header)});
+        }
+    }
+    return keys;
+}
+
+// The plan's pieces: each stretch from the key frame at or before it (the first in it when none
+// is), a piece whose key frame lies inside the one before joined to it.
+std::vector<ExportPiece> PiecesOf(RecordingPeek& peek, const ExportRequest& request, const ExportPlan& plan)
+{
+    const std::vector<ExportStretch> stretches = PaddedStretches(request, plan.channel);
+    std::vector<ExportPiece> pieces;
+    if (stretches.empty()) {
+        return pieces;
+    }
+    const std::vector<KeyFrameAt> keys = KeyFramesOf(peek, plan);
+    for (const ExportStretch& stretch : stretches) {
+        // The last key frame at or before the stretch's start, else the first inside it.
+        auto after = std::partition_point(keys.begin(), keys.end(),
+                                          [&stretch](const KeyFrameAt& key) { return key.time <= stretch.fromTime; });
+        if (after == keys.begin() && (after == keys.end() || after->time > stretch.toTime)) {
+            continue;
+        }
+        const KeyFrameAt& key = after != keys.begin() ? *(after - 1) : *after;
+        if (!pieces.empty() && key.time <= pieces.back().toTime) {
+            pieces.back().toTime = std::max(pieces.back().toTime, stretch.toTime);
+            continue;
+        }
+        pieces.push_back(ExportPiece{key.position, key.time, stretch.fromTime, stretch.toTime});
+    }
+    return pieces;
+}
+
+}  // namespace
+
+int32_t PlanPieces(const RecordingSet& recordings, const ExportRequest& request, std::vector<ExportPlan>* plans,
+                   std::vector<int32_t>* withoutStretches, std::string* message)
+{
+    RecordingPeek peek;
+    const int32_t code = OpenPeek(recordings, &peek, message);
+    if (code != kExportOk) {
+        return code;
+    }
+    std::vector<ExportPlan> kept;
+    std::set<int32_t> channelsKept;
+    std::set<int32_t> channelsLeft;
+    for (ExportPlan& plan : *plans) {
+        plan.pieces = PiecesOf(peek, request, plan);
+        if (plan.pieces.empty()) {
+            channelsLeft.insert(plan.channel);
+            continue;
+        }
+        plan.first = plan.pieces.front().first;
+        plan.startRule = "only the stretches asked for, each from the key frame at or before it; the first at " +
+                         Record(plan.first);
+        channelsKept.insert(plan.channel);
+        kept.push_back(plan);
+    }
+    for (const int32_t channel : channelsLeft) {
+        if (channelsKept.count(channel) == 0 && withoutStretches != nullptr) {
+            withoutStretches->push_back(channel);
+        }
+    }
+    if (kept.empty()) {
+        *message = request.stretches.empty() ? "no stretch was found to export (no motion in the range)"
+                                             : "no stretch asked for holds a picture of the channels in the range";
+        return kExportNoVideo;
+    }
+    // The runs of a channel keep their places among its runs that are left.
+    for (ExportPlan& plan : kept) {
+        plan.run = 0;
+        plan.runs = 0;
+        for (const ExportPlan& other : kept) {
+            if (other.channel == plan.channel) {
+                plan.run += &other < &plan ? 1 : 0;
+                ++plan.runs;
+            }
+        }
+    }
+    *plans = std::move(kept);
+    return kExportOk;
+}

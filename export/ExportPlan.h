@@ -12,6 +12,15 @@
 #include "recording/IndexRecord.h"
 #include "recording/RecordingSet.h"
 
+// A stretch of a track to copy, when only stretches are exported: from its key frame on, up to
+// the last picture dated at or before `toTime`.
+struct ExportPiece {
+    int32_t first = 0;            // the key frame at or before the stretch (failing that, the first in it)
+    int64_t keyTime = 0;          // its time
+    int64_t fromTime = 0;         // the stretch, padded, within the range
+    int64_t toTime = 0;
+};
+
 // One track's plan: a channel's, or one run of one codec of it.
 struct ExportPlan {
     int32_t channel = -1;
@@ -24,6 +33,8 @@ struct ExportPlan {
     int32_t audioCodec = -1;      // of the first track-0 audio packet of the run; -1 none
     int32_t run = 0;              // its place among the channel's runs, from 0
     int32_t runs = 1;
+    // Only stretches: the pieces in order, none overlapping, `first` the first one's key frame.
+    std::vector<ExportPiece> pieces;
 };
 
 // Resolves the request's range for each of `channels` over the recordings it reads (the one
@@ -33,6 +44,13 @@ struct ExportPlan {
 // when none has any is it kExportNoVideo. kExportOk, or a failure code with `message` set.
 int32_t PlanExports(const RecordingSet& recordings, const ExportRequest& request, const std::vector<int32_t>& channels,
                     std::vector<ExportPlan>* plans, std::string* message, std::vector<int32_t>* withoutVideo = nullptr);
+
+// With request.onlyStretches, narrows each plan to the pieces of its channel's stretches and
+// leaves out the plans without any (their channels, when none of theirs is left, named in
+// `withoutStretches`). kExportOk; kExportNoVideo with `message` set when nothing is left;
+// kExportRecordingUnusable when the recordings cannot be read.
+int32_t PlanPieces(const RecordingSet& recordings, const ExportRequest& request, std::vector<ExportPlan>* plans,
+                   std::vector<int32_t>* withoutStretches, std::string* message);
 
 // The channels with video records, ascending. kExportOk, or kExportRecordingUnusable with
 // `message` set.

@@ -59,6 +59,59 @@ void PutFirstAndLast(JsonWriter& json, int32_t firstRecord, int32_t lastRecord, 
     json.Field("lastTime", FormatWallClock(lastTime));
 }
 
+// The track's caption track, by its title; "none" without one.
+void PutCaptions(JsonWriter& json, const ExportTrack& track)
+{
+    json.Key("captions");
+    if (track.captionTrack.empty()) {
+        json.String("none");
+        return;
+    }
+    json.BeginObject();
+    json.Field("track", track.captionTrack);
+    json.Field("format", track.captionFormat);
+    json.Field("cues", track.captionCues);
+    json.Field("text", "each picture's date and time as the view's caption shows it, and its event text");
+    json.EndObject();
+}
+
+// A time-lapse's rate, how much faster than real time it plays, and the key frames it holds.
+void PutLapse(JsonWriter& json, const ExportRequest& request, const ExportTrack& track)
+{
+    json.Key("timeLapse");
+    json.BeginObject();
+    json.Field("picturesPerSecond", request.lapseFps);
+    if (track.videoFrames > 1 && track.lastTime > track.firstTime) {
+        const double realSeconds = static_cast<double>(track.lastTime - track.firstTime) / 100.0;
+        const double lapseSeconds = static_cast<double>(track.videoFrames - 1) / request.lapseFps;
+        json.Field("speedFactor", realSeconds / lapseSeconds);
+    }
+    json.Field("pictures", static_cast<int64_t>(track.lapseRecords.size()));
+    json.Key("records");
+    json.BeginArray();
+    for (const int32_t record : track.lapseRecords) {
+        json.Int(record);
+    }
+    json.EndArray();
+    json.EndObject();
+}
+
+// The stretches a track holds, joined in the file in this order.
+void PutStretches(JsonWriter& json, const ExportTrack& track)
+{
+    json.Key("stretches");
+    json.BeginArray();
+    for (const ExportPieceResult& piece : track.pieces) {
+        json.BeginObject();
+        json.Field("from", FormatWallClock(piece.fromTime));
+        json.Field("to", FormatWallClock(piece.toTime));
+        PutFirstAndLast(json, piece.firstRecord, piece.lastRecord, piece.firstTime, piece.lastTime);
+        json.Field("frames", piece.videoFrames);
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
 void PutTrack(JsonWriter& json, const ExportRequest& request, const ExportTrack& track)
 {
     json.BeginObject();
@@ -86,6 +139,13 @@ void PutTrack(JsonWriter& json, const ExportRequest& request, const ExportTrack&
             json.Field("sampleRate", kExportAudioRate);
         }
         json.EndObject();
+    }
+    PutCaptions(json, track);
+    if (request.keyFramesOnly) {
+        PutLapse(json, request, track);
+    }
+    if (request.onlyStretches) {
+        PutStretches(json, track);
     }
     json.Field("damagedPackets", track.damaged);
     if (track.unkeyedFrames > 0) {
@@ -307,6 +367,19 @@ std::string BuildExportSidecar(const ExportRequest& request, const ExportResult&
         PutTracks(json, request, result, sources);
     }
     PutExportCuts(json, result);
+    if (request.onlyStretches) {
+        json.Key("onlyStretches");
+        json.BeginObject();
+        json.Field("source", request.stretchSource);
+        json.Field("padSeconds", static_cast<double>(request.stretchPad) / 100.0);
+        json.Key("channelsWithoutStretches");
+        json.BeginArray();
+        for (const int32_t channel : result.channelsWithoutStretches) {
+            json.Int(channel);
+        }
+        json.EndArray();
+        json.EndObject();
+    }
     if (!result.channelsWithoutVideo.empty()) {
         json.Key("channelsWithoutVideo");
         json.BeginArray();

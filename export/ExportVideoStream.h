@@ -18,6 +18,8 @@ public:
     int32_t Write(const uint8_t* data, int32_t length, int64_t ms, bool key);
     // Writes the frame held back, lasting as long as the one before it. 0 or -1.
     int32_t Flush();
+    // How long the last frame written lasts (that of the one before it); 0 before two frames.
+    int64_t LastDuration() const { return lastDuration; }
 
     // "H.264", "MPEG-4" or "JPEG"; "" for a type no container here takes.
     static std::string CodecName(uint8_t videoType);

@@ -1,5 +1,8 @@
 #include "export/JsonWriter.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include <cstdio>
 
 void JsonWriter::Separate()
@@ -53,6 +56,18 @@ void JsonWriter::Int(int64_t value)
 {
     Separate();
     text += std::to_string(value);
+}
+
+void JsonWriter::Number(double value)
+{
+    Separate();
+    if (!std::isfinite(value)) {
+        text += "null";
+        return;
+    }
+    char number[32];
+    snprintf(number, sizeof number, "%.6g", value);
+    text += number;
 }
 
 void JsonWriter::Bool(bool value)

@@ -15,6 +15,8 @@ public:
     void Key(const std::string& key);
     void Int(int64_t value);
     void Bool(bool value);
+    // A finite number with up to six significant digits (not a number or infinity: null).
+    void Number(double value);
     void String(const std::string& value);
 
     template <typename Value>
@@ -30,6 +32,7 @@ private:
     void Put(int64_t value) { Int(value); }
     void Put(int32_t value) { Int(value); }
     void Put(bool value) { Bool(value); }
+    void Put(double value) { Number(value); }
     void Put(const std::string& value) { String(value); }
     void Put(const char* value) { String(value); }
     void Separate();

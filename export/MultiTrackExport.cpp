@@ -94,7 +94,8 @@ int32_t OpenFile(const ExportRequest& request, const RecordingSet& sources, cons
         const ExportPlan& plan = copiers[member]->Plan();
         const std::vector<uint8_t>& keyFrame = keyFrames[member];
         setup.tracks.push_back(MuxerTrack{plan.videoType, keyFrame.data(), static_cast<int32_t>(keyFrame.size()),
-                                          copiers[member]->AudioKind(mp4), named ? copiers[member]->Name() : ""});
+                                          copiers[member]->AudioKind(mp4), named ? copiers[member]->Name() : "",
+                                          copiers[member]->CaptionName()});
         origin = std::min(origin, keyTimes[member]);
         channels.push_back(plan.channel);
     }

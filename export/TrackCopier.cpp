@@ -1,5 +1,8 @@
 #include "export/TrackCopier.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Tav/TavPacketUtil.h"
 #include "audio/AudioCodecId.h"
 #include "export/ExportMuxer.h"
@@ -51,6 +54,7 @@ void TrackCopier::Attach(ExportMuxer* file, size_t trackIndex, int64_t clockOrig
     origin = clockOrigin;
     audioKind = AudioKind(mp4);
     track->audioFormat = muxer->AudioFormatName(index);
+    track->captionFormat = muxer->CaptionFormatName(index);
 }
 
 TrackCopier::Verdict TrackCopier::Judge(uint8_t kind, const uint8_t* packet, std::string* reason) const
@@ -163,6 +167,46 @@ int32_t TrackCopier::Take(int32_t position, uint8_t kind, const uint8_t* packet,
     return taken;
 }
 
+int32_t TrackCopier::FollowPieces(int32_t position, int64_t time, bool key)
+{
+    const std::vector<ExportPiece>& pieces = plan.pieces;
+    if (inPiece && time > pieces[piece].toTime) {
+        inPiece = false;
+        ++piece;
+    }
+    // A piece whose key frames were all damaged is passed by.
+    while (!inPiece && piece < pieces.size() && time > pieces[piece].toTime) {
+        ++piece;
+    }
+    if (piece >= pieces.size()) {
+        return kTrackEnded;
+    }
+    if (!inPiece && key && position >= pieces[piece].first) {
+        inPiece = true;
+        pieceOrigin = time;
+        // The pieces follow one another in the file, a picture's step apart.
+        pieceOffsetMs = lastVideoMs < 0 ? (time - origin) * 10 : lastVideoMs + std::max<int64_t>(lastStepMs, 1);
+        ExportPieceResult share;
+        share.fromTime = pieces[piece].fromTime;
+        share.toTime = pieces[piece].toTime;
+        share.firstRecord = position;
+        share.firstTime = time;
+        track->pieces.push_back(share);
+    }
+    return kExportOk;
+}
+
+int64_t TrackCopier::FileMs(int64_t time) const
+{
+    if (request.keyFramesOnly) {
+        return std::llround(static_cast<double>(track->videoFrames) * 1000.0 / request.lapseFps);
+    }
+    if (!plan.pieces.empty()) {
+        return pieceOffsetMs + (time - pieceOrigin) * 10;
+    }
+    return (time - origin) * 10;
+}
+
 int32_t TrackCopier::TakeVideo(const uint8_t* packet, int32_t length, int32_t position, std::string* message)
 {
     const int64_t time = PacketWallClock(packet);
@@ -170,6 +214,15 @@ int32_t TrackCopier::TakeVideo(const uint8_t* packet, int32_t length, int32_t po
         return kTrackEnded;
     }
     const bool key = TavIsKeyFrame(packet);
+    if (request.keyFramesOnly && !key) {
+        return kExportOk;
+    }
+    if (!plan.pieces.empty()) {
+        const int32_t followed = FollowPieces(position, time, key);
+        if (followed != kExportOk || !inPiece) {
+            return followed;
+        }
+    }
     if (!started && !key) {
         return kExportOk;   // the planned key frame was damaged: wait for the next one
     }
@@ -178,11 +231,12 @@ int32_t TrackCopier::TakeVideo(const uint8_t* packet, int32_t length, int32_t po
         track->firstTime = time;
         started = true;
     }
-    int64_t ms = (time - origin) * 10;
+    int64_t ms = FileMs(time);
     if (ms <= lastVideoMs) {
         ms = lastVideoMs + 1;   // containers need rising times; the gap of 1 ms keeps the order
         ++track->retimedFrames;
     }
+    lastStepMs = lastVideoMs < 0 ? 0 : ms - lastVideoMs;
     lastVideoMs = ms;
     const uint8_t* data = nullptr;
     int32_t dataLength = 0;
@@ -191,7 +245,23 @@ int32_t TrackCopier::TakeVideo(const uint8_t* packet, int32_t length, int32_t po
         *message = "writing the video failed";
         return kExportWriteFailed;
     }
+    if (request.captions) {
+        if (muxer->WriteCaption(index, cue.Text(packet), ms) != 0) {
+            *message = "writing the captions failed";
+            return kExportWriteFailed;
+        }
+        ++track->captionCues;
+    }
     ++track->videoFrames;
+    if (request.keyFramesOnly) {
+        track->lapseRecords.push_back(position);
+    }
+    if (inPiece) {
+        ExportPieceResult& share = track->pieces.back();
+        share.lastRecord = position;
+        share.lastTime = std::max(share.lastTime, time);
+        ++share.videoFrames;
+    }
     Reached(position, time);
     return kExportOk;
 }
@@ -205,7 +275,10 @@ int32_t TrackCopier::TakeAudio(const uint8_t* packet, int32_t position, std::str
     if (!started || time < track->firstTime) {
         return kExportOk;   // sound from before the first picture has nothing to go with
     }
-    int64_t ms = (time - origin) * 10;
+    if (!plan.pieces.empty() && (!inPiece || time < pieceOrigin || time > plan.pieces[piece].toTime)) {
+        return kExportOk;   // sound between the pieces goes with them
+    }
+    int64_t ms = FileMs(time);
     ms = ms <= lastAudioMs ? lastAudioMs + 1 : ms;
     lastAudioMs = ms;
     int32_t written = 0;

@@ -1,12 +1,15 @@
 // One track's share of an export: it judges each record of its channel that the read pass
-// hands it, copies the video of its run of one codec, and the audio of track 0 where it is
-// asked for, into its track of an export file, and lists what is damaged.
+// hands it, copies the video of its run of one codec (its key frames alone for a time-lapse, the
+// pictures of its pieces alone when only stretches go), the audio of track 0 where it is asked
+// for and a caption for each picture, into its track of an export file, and lists what is
+// damaged.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "export/CaptionCue.h"
 #include "export/ChannelExport.h"
 #include "export/ExportAudioStream.h"
 #include "export/ExportPlan.h"
@@ -44,6 +47,7 @@ public:
 
     const ExportPlan& Plan() const { return plan; }
     const std::string& Name() const { return track->name; }
+    const std::string& CaptionName() const { return track->captionTrack; }
     bool CopiesAudio() const { return request.audio && plan.audioCodec >= 0; }
     bool Started() const { return started; }
     bool Ended() const { return ended; }
@@ -57,6 +61,11 @@ private:
     int32_t TakeAudio(const uint8_t* packet, int32_t position, std::string* message);
     void Damaged(int32_t position, const std::string& reason);
     void Reached(int32_t position, int64_t time);
+    // Moves through the plan's pieces with a picture: into the one it begins, out of the one it
+    // passes. kExportOk, or kTrackEnded after the last piece.
+    int32_t FollowPieces(int32_t position, int64_t time, bool key);
+    // Where in the file a packet dated `time` goes, in milliseconds, before rising times are kept.
+    int64_t FileMs(int64_t time) const;
 
     const ExportRequest& request;
     const RecordingSet& sources;
@@ -73,4 +82,10 @@ private:
     bool ended = false;
     int64_t lastVideoMs = -1;
     int64_t lastAudioMs = -1;
+    int64_t lastStepMs = 0;       // between the last two pictures written
+    CaptionCue cue;
+    size_t piece = 0;             // the plan's piece reached
+    bool inPiece = false;
+    int64_t pieceOrigin = 0;      // the time of the piece's first picture
+    int64_t pieceOffsetMs = 0;    // and where in the file it went
 };

@@ -15,6 +15,7 @@
 #include "app/MotionController.h"
 #include "app/SpeedList.h"
 #include "app/TimelineController.h"
+#include "export/ChannelExport.h"
 #include "playback/PlayerSession.h"
 #include "store/CacheDatabase.h"
 #include "tests/app/PlayerFixture.h"
@@ -116,10 +117,21 @@ TEST_F(MotionWindowTest, SensitivityAndDurationAreAnsweredFromTheIndexWithoutDec
     EXPECT_EQ(Panel()->ResultCount(), 0);
     Panel()->minSeconds->setValue(2);
     EXPECT_EQ(Panel()->ResultCount(), 1);
-    // Closing the search ends the drawing: a drag selects again.
+    // What an export of the motion found is given: the interval as its camera's stretch, and the query.
+    std::vector<ExportStretch> stretches;
+    std::string source;
+    ASSERT_TRUE(dlg->MotionStretches(&stretches, &source));
+    ASSERT_EQ(stretches.size(), 1u);
+    const MotionInterval found = Motion()->Results()[0].interval;
+    EXPECT_EQ(stretches[0].channel, Motion()->Indexes()[0].channel);
+    EXPECT_EQ(stretches[0].fromTime, found.firstTime);
+    EXPECT_EQ(stretches[0].toTime, found.lastTime);
+    EXPECT_EQ(source.rfind("motion search: Camera 1 (sensitivity 1, intervals of at least 2.0 s, region ", 0), 0u) << source;
+    // Closing the search ends the drawing: a drag selects again; no results are offered.
     QTest::mouseClick(Panel()->close, Qt::LeftButton);
     EXPECT_FALSE(Motion()->Shown());
     EXPECT_FALSE(View(0)->regionDrawing.Active());
+    EXPECT_FALSE(dlg->MotionStretches(&stretches, &source));
 }
 
 // Ticked, "Play motion only" has play jump to the box's move and pause at its end; unticked,

@@ -41,6 +41,9 @@ bool WriteCameraRecording(const std::string& media, const std::string& index, co
         format.keyInterval = camera.keyInterval;
         format.seconds = seconds;
         auto video = std::make_unique<SynthVideoSource>(SynthVideoStream{camera.unit, camera.channel, camera.codec}, format);
+        if (camera.events) {
+            video->CarryEvents(kStart);
+        }
         if (video->Open() != 0) {
             return false;
         }

@@ -15,6 +15,7 @@ struct TestCamera {
     int32_t keyInterval = 5;
     int32_t delayMs = 0;          // its first packet after the recording's start
     int32_t audioCodec = -1;      // audio on track 0 from the start of its video; -1: none
+    bool events = false;          // every picture carries the synthetic event in progress
 };
 
 // 176x144 at 10 frames a second for `seconds`, from 2026-01-02T03:04:05. True when written.

@@ -15,10 +15,12 @@ extern "C" {
 
 struct ExportedStream {
     bool video = false;
+    bool text = false;                   // a caption track
     std::string codec;                   // libavcodec's name
     std::string title;                   // its title; in MP4 its handler's name
     std::vector<int64_t> ms;             // every packet's time in milliseconds
     std::vector<bool> key;
+    std::vector<int64_t> durations;      // in milliseconds
     std::vector<std::vector<uint8_t>> packets;
 };
 
@@ -28,11 +30,23 @@ struct ExportedTracks {
     std::string title;
     std::vector<ExportedStream> streams;   // in the file's order
 
+    std::vector<const ExportedStream*> Captions() const
+    {
+        std::vector<const ExportedStream*> found;
+        for (const ExportedStream& stream : streams) {
+            if (stream.text) {
+                found.push_back(&stream);
+            }
+        }
+        return found;
+    }
+
+    // The video streams, or the audio streams.
     std::vector<const ExportedStream*> Of(bool video) const
     {
         std::vector<const ExportedStream*> found;
         for (const ExportedStream& stream : streams) {
-            if (stream.video == video) {
+            if (stream.video == video && !stream.text) {
                 found.push_back(&stream);
             }
         }
@@ -56,6 +70,7 @@ inline ExportedTracks ReadExportedTracks(const std::string& path)
         const AVStream* stream = format->streams[i];
         ExportedStream read;
         read.video = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        read.text = stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
         read.codec = avcodec_get_name(stream->codecpar->codec_id);
         const AVDictionaryEntry* title = av_dict_get(stream->metadata, "title", nullptr, 0);
         if (title == nullptr) {
@@ -69,6 +84,8 @@ inline ExportedTracks ReadExportedTracks(const std::string& path)
         ExportedStream& stream = file.streams[static_cast<size_t>(packet->stream_index)];
         stream.ms.push_back(av_rescale_q(packet->pts, format->streams[packet->stream_index]->time_base, AVRational{1, 1000}));
         stream.key.push_back((packet->flags & AV_PKT_FLAG_KEY) != 0);
+        stream.durations.push_back(
+            av_rescale_q(packet->duration, format->streams[packet->stream_index]->time_base, AVRational{1, 1000}));
         stream.packets.emplace_back(packet->data, packet->data + packet->size);
         av_packet_unref(packet);
     }

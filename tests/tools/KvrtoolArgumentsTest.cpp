@@ -96,6 +96,14 @@ TEST_F(KvrtoolArguments, EachMistakeIsNamedInOneLineAndNothingIsWritten)
         {"synth " + made + "--seconds 2", 2, "kvrtool synth: a stream (--channel or --audio) is required"},
         {"sample --fps 10", 2, "kvrtool sample: OUT.kvr is required"},
         {"export", 2, "usage: kvrtool export"},   // nothing at all: the usage
+        // The time-lapse's and the motion's options, alone or out of range.
+        {"export " + r + "--channel 0 --lapse-fps 5" + mkv, 2, "kvrtool export: --lapse-fps goes with --key-frames-only"},
+        {"export " + r + "--channel 0 --key-frames-only --lapse-fps 0" + mkv, 2, "kvrtool export: --lapse-fps takes a number of pictures a second from 0.1 to 1000, not '0'"},
+        {"export " + r + "--channel 0 --key-frames-only --audio" + mkv, 2,
+         "kvrtool export: --key-frames-only and --audio cannot be given together"},
+        {"export " + r + "--channel 0 --pad 2" + mkv, 2, "kvrtool export: --region, --sensitivity, --min-seconds and --pad go with --motion-only"},
+        {"export " + r + "--channel 0 --motion-only --region 0,0,0,5" + mkv, 2, "kvrtool export: --region takes X,Y,W,H"},
+        {"export " + r + "--channel 0 --motion-only --pad -1" + mkv, 2, "kvrtool export: --pad takes a number of seconds, 0 or more, not '-1'"},
         // A time in no form "go to time" takes; the refusal lists them.
         {"events " + r + "--from yesterday", 2, "kvrtool events: --from takes " + forms + "'yesterday'"},
         {"events " + r + "--to 00:00:02", 2, "kvrtool events: --to takes " + forms + "'00:00:02'"},   // no day shown

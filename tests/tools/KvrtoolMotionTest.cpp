@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "export/PacketClock.h"
+#include "recording/CaptionText.h"
+#include "tests/export/ExportedTracks.h"
 #include "tests/motion/MotionScene.h"
 #include "tests/support/KvrtoolRun.h"
 #include "tests/support/TempDir.h"
@@ -118,3 +122,49 @@ TEST_F(KvrtoolMotion, WrongCommandLinesAndMissingChannelsAreRefused)
         EXPECT_TRUE(Has(run.err, c.says)) << c.options << ": " << run.err;
     }
 }
+
+namespace {
+
+// The number after `"key":` in `text` from `from` on; -1 when there is none.
+int64_t NumberAfter(const std::string& text, const std::string& key, size_t from = 0)
+{
+    const size_t at = text.find("\"" + key + "\":", from);
+    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + key.size() + 3);
+}
+
+TEST_F(KvrtoolMotion, AnExportOfTheMotionHoldsTheIntervalFoundFromItsKeyFrame)
+{
+    const ToolRun found = Motion("--channel 0 --json");
+    ASSERT_EQ(found.status, 0) << found.err;
+    ASSERT_EQ(NumberAfter(found.out, "count"), 1) << found.out;
+    const int64_t first = NumberAfter(found.out, "firstHundredths");
+    const int64_t last = NumberAfter(found.out, "lastHundredths");
+    TempDir exports;
+    const std::string out = exports.File("moving.mkv");
+    const ToolRun exported = Kvrtool("export " + Quoted(media) + " --channel 0 --motion-only --pad 0 --out " + Quoted(out));
+    ASSERT_EQ(exported.status, 0) << exported.err;
+
+    // Key frames come every second: the copy begins at the last one at or before the motion.
+    int64_t key = SceneTime(0);
+    for (int32_t ms = 0; SceneTime(ms) <= first; ms += 1000) {
+        key = SceneTime(ms);
+    }
+    const ExportedTracks file = ReadExportedTracks(out);
+    ASSERT_EQ(file.Of(true).size(), 1u);
+    ASSERT_EQ(file.Captions().size(), 1u);
+    const ExportedStream& video = *file.Of(true)[0];
+    const ExportedStream& cues = *file.Captions()[0];
+    EXPECT_EQ(static_cast<int64_t>(video.packets.size()), (last - key) * kSceneFps / 100 + 1);
+    ASSERT_EQ(cues.packets.size(), video.packets.size());
+    EXPECT_EQ(std::string(cues.packets.front().begin(), cues.packets.front().end()), WallClockCaption(key));
+    EXPECT_EQ(std::string(cues.packets.back().begin(), cues.packets.back().end()), WallClockCaption(last));
+
+    std::ifstream sidecarFile(exports.File("moving.json"));
+    const std::string sidecar((std::istreambuf_iterator<char>(sidecarFile)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(Has(sidecar, "\"stretches\":[{\"from\":\"" + FormatWallClock(first) + "\",\"to\":\"" +
+                                 FormatWallClock(last) + "\""))
+        << sidecar;
+    EXPECT_TRUE(Has(sidecar, "\"source\":\"motion search: sensitivity 5")) << sidecar;
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // kvrtool export: channels of a recording or of a set, or a stretch of them, copied without
 // re-encoding into a Matroska or MP4 file (or a file each), with its chain-of-custody sidecar.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -16,10 +17,12 @@ extern "C" {
 #include "export/ExportWarnings.h"
 #include "export/JsonWriter.h"
 #include "export/PacketClock.h"
+#include "motion/MotionQueryText.h"
 #include "tools/CommandLine.h"
 #include "recording/IndexPath.h"
 #include "tools/Commands.h"
 #include "tools/DamageWarnings.h"
+#include "tools/MotionSearch.h"
 #include "tools/ReadOnlyRecording.h"
 #include "tools/RecordingSummary.h"
 #include "tools/ToolRecording.h"
@@ -29,7 +32,10 @@ namespace {
 const char kExportUsage[] =
     "usage: kvrtool export RECORDING.kvr...|FOLDER --channel N [--channel N]... | --all-channels\n"
     "                      [--from TIME | --from-record R] [--to TIME | --to-record R] [--audio]\n"
-    "                      --out FILE.mkv|FILE.mp4 [--split] [--force] [--json]\n"
+    "                      --out FILE.mkv|FILE.mp4 [--split] [--force] [--json] [--no-captions]\n"
+    "                      [--key-frames-only [--lapse-fps F]]\n"
+    "                      [--motion-only [--region X,Y,W,H]... [--sensitivity 1-10]\n"
+    "                                     [--min-seconds S] [--pad S]]\n"
     "\n"
     "Copies the video packets of channel N (unit x 4 + channel - 1, as 'kvrtool info' lists\n"
     "them) into a Matroska (.mkv) or MP4 (.mp4) file as they are recorded, never decoding and\n"
@@ -67,6 +73,20 @@ const char kExportUsage[] =
     "                    sidecar FILE.json, in place of one file holding every channel\n"
     "                    (FILE-uUcC-h264.mkv and so on for a run of one codec, below)\n"
     "  --force           replace existing files and FILE.json\n"
+    "  --no-captions     leave out the caption track: without it, each video track has a text\n"
+    "                    track beside it (SubRip in Matroska, timed text in MP4) giving each\n"
+    "                    picture's date and time as the view's caption shows it, and its event\n"
+    "                    text, each until the next picture, so that any player showing subtitles\n"
+    "                    shows the recorder's time\n"
+    "  --key-frames-only a time-lapse without coding again: only the key frames, each shown for\n"
+    "                    1/F of a second (--lapse-fps F, 25 unless given, 0.1 to 1000), the\n"
+    "                    captions still giving each picture's own time; the sidecar records the\n"
+    "                    speed factor and the records copied. No audio.\n"
+    "  --motion-only     only the intervals in which something moved (the motion search of\n"
+    "                    'kvrtool motion', with its --region, --sensitivity and --min-seconds),\n"
+    "                    each widened by --pad S seconds before and after (2 unless given) and\n"
+    "                    begun at its key frame at or before, joined in time order: a file for\n"
+    "                    each camera, the sidecar listing the intervals\n"
     "  --json            print the result as JSON\n"
     "\n"
     "Every file is written under a temporary name and put in place only once all are complete:\n"
@@ -84,7 +104,31 @@ struct ExportOptions {
     std::vector<int32_t> channels;   // as given, --channel after --channel
     bool allChannels = false;
     bool json = false;
+    bool noCaptions = false;
+    bool lapseRate = false;          // --lapse-fps given
+    bool motionOnly = false;
+    bool motionOptions = false;      // --region, --sensitivity, --min-seconds or --pad given
+    bool pad = false;
+    MotionQuery query;
 };
+
+constexpr int64_t kDefaultMotionPad = 200;   // hundredths
+
+int TakeLapseRate(const char* value, double* fps)
+{
+    char* end = nullptr;
+    const double rate = value != nullptr ? strtod(value, &end) : 0;
+    if (value == nullptr) {
+        return kOptionWrongValue;
+    }
+    if (end == value || *end != '\0' || !(rate >= kExportLeastLapseFps && rate <= kExportMostLapseFps)) {
+        fprintf(stderr, "kvrtool export: --lapse-fps takes a number of pictures a second from 0.1 to 1000, not '%s'\n",
+                value);
+        return kOptionReported;
+    }
+    *fps = rate;
+    return 2;
+}
 
 // One channel goes the way a lone channel always has; several go as a list.
 void UseChannels(const std::vector<int32_t>& channels, ExportRequest* request)
@@ -122,7 +166,28 @@ int ParseExportOptions(int argc, char** argv, ExportOptions* options)
         if (strcmp(name, "--out") == 0) {
             return TakeText(value, &request.outPath);
         }
+        if (strcmp(name, "--lapse-fps") == 0) {
+            options->lapseRate = true;
+            return TakeLapseRate(value, &request.lapseFps);
+        }
+        if (strcmp(name, "--pad") == 0) {
+            options->motionOptions = options->pad = true;
+            const int taken = TakeSeconds(value, &request.stretchPad);
+            if (taken == kOptionWrongValue && value != nullptr) {
+                fprintf(stderr, "kvrtool export: --pad takes a number of seconds, 0 or more, not '%s'\n", value);
+                return kOptionReported;
+            }
+            return taken;
+        }
+        const int motion = TakeMotionOption("export", name, value, &options->query);
+        if (motion != kOptionUnknown) {
+            options->motionOptions = true;
+            return motion;
+        }
         return TakeFlag(name, {{"--audio", &request.audio},
+                               {"--no-captions", &options->noCaptions},
+                               {"--key-frames-only", &request.keyFramesOnly},
+                               {"--motion-only", &options->motionOnly},
                                {"--force", &request.force},
                                {"--json", &options->json},
                                {"--split", &request.split},
@@ -143,11 +208,23 @@ int ParseExportOptions(int argc, char** argv, ExportOptions* options)
     const char* both = request.fromTime != kExportNoTime && request.fromRecord != kExportNoRecord ? "--from and --from-record"
                        : request.toTime != kExportNoTime && request.toRecord != kExportNoRecord  ? "--to and --to-record"
                        : options->allChannels && !options->channels.empty()                      ? "--channel and --all-channels"
+                       : request.keyFramesOnly && request.audio                                  ? "--key-frames-only and --audio"
                                                                                                  : nullptr;
     if (both != nullptr) {
         fprintf(stderr, "kvrtool export: %s cannot be given together\n", both);
         return 2;
     }
+    const char* alone = options->lapseRate && !request.keyFramesOnly     ? "--lapse-fps goes with --key-frames-only"
+                        : options->motionOptions && !options->motionOnly ? "--region, --sensitivity, --min-seconds and "
+                                                                           "--pad go with --motion-only"
+                                                                         : nullptr;
+    if (alone != nullptr) {
+        fprintf(stderr, "kvrtool export: %s\n", alone);
+        return 2;
+    }
+    request.captions = !options->noCaptions;
+    request.onlyStretches = options->motionOnly;
+    request.stretchPad = options->pad ? request.stretchPad : kDefaultMotionPad;
     return -1;
 }
 
@@ -225,6 +302,29 @@ void PrintChannels(const ExportRequest& request, const ExportResult& result)
     printf("sidecar %s\n", result.sidecarPath.c_str());
 }
 
+// The intervals of motion of every channel asked for, as the request's stretches. 0, or the
+// exit status after saying why.
+int FindStretches(const ToolRecordings& recordings, ExportOptions* options)
+{
+    ExportRequest& request = options->request;
+    options->query.fromTime = request.fromTime;
+    options->query.toTime = request.toTime;
+    const std::vector<int32_t> channels = request.channels.empty() ? std::vector<int32_t>{request.channel} : request.channels;
+    for (const int32_t channel : channels) {
+        MotionRun run;
+        std::vector<MotionInterval> intervals;
+        const int found = FindCameraMotion(recordings, channel, options->query, true, &run, &intervals);
+        if (found != 0) {
+            return found;
+        }
+        for (const MotionInterval& interval : intervals) {
+            request.stretches.push_back(ExportStretch{channel, interval.firstTime, interval.lastTime});
+        }
+    }
+    request.stretchSource = "motion search: " + MotionQueryText(options->query);
+    return 0;
+}
+
 }  // namespace
 
 int CheckExportArguments(int argc, char** argv)
@@ -252,7 +352,7 @@ int RunExportCommand(int argc, char** argv)
         return 1;
     }
     options.request.mediaPath = recordings.mediaPath;
-    options.request.recordings = std::move(recordings.set);
+    options.request.recordings = recordings.set;
     const char* label = recordings.label.c_str();
     if (options.allChannels) {
         std::string message;
@@ -261,6 +361,12 @@ int RunExportCommand(int argc, char** argv)
             return 1;
         }
         UseChannels(options.channels, &options.request);
+    }
+    if (options.motionOnly) {
+        const int found = FindStretches(recordings, &options);
+        if (found != 0) {
+            return found;
+        }
     }
     options.request.toolName = "kvrtool";
     options.request.toolVersion = KVRTOOL_VERSION;

@@ -1,9 +1,6 @@
 // kvrtool motion: when something moved in a region of one camera's picture, from the camera's
 // motion index (built, or taken from the cache), as text, JSON or CSV on standard output.
-#include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,16 +8,12 @@
 #include "Tav/TavPacketUtil.h"
 #include "export/JsonWriter.h"
 #include "export/PacketClock.h"
-#include "motion/MotionCache.h"
-#include "motion/MotionIndexBuilder.h"
 #include "motion/MotionQuery.h"
-#include "recording/IndexPath.h"
 #include "recording/MediaFileMng.h"
-#include "recording/RecordingIdentity.h"
-#include "store/CacheDatabase.h"
 #include "tools/CameraRange.h"
 #include "tools/CommandLine.h"
 #include "tools/Commands.h"
+#include "tools/MotionSearch.h"
 #include "tools/ToolRecording.h"
 
 namespace {
@@ -64,31 +57,6 @@ struct MotionOptions : CameraRangeOptions {
     bool useCache = true;
 };
 
-int TakeRegion(const char* value, std::vector<MotionRegion>* regions)
-{
-    MotionRegion region;
-    char end = 0;
-    if (value == nullptr || sscanf(value, "%d,%d,%d,%d%c", &region.x, &region.y, &region.width, &region.height, &end) != 4 ||
-        region.x < 0 || region.y < 0 || region.width <= 0 || region.height <= 0) {
-        fprintf(stderr, "kvrtool motion: --region takes X,Y,W,H: a corner at or right of and below 0,0 and a "
-                        "width and height above 0, in pixels\n");
-        return kOptionReported;
-    }
-    regions->push_back(region);
-    return 2;
-}
-
-int TakeSeconds(const char* value, int64_t* hundredths)
-{
-    char* end = nullptr;
-    const double seconds = value != nullptr ? strtod(value, &end) : -1;
-    if (value == nullptr || end == value || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 1e9) {
-        return kOptionWrongValue;
-    }
-    *hundredths = std::llround(seconds * 100);
-    return 2;
-}
-
 // -1 when the options are complete, else the exit status.
 int ParseMotionOptions(int argc, char** argv, MotionOptions* options)
 {
@@ -99,14 +67,9 @@ int ParseMotionOptions(int argc, char** argv, MotionOptions* options)
         if (range != kOptionUnknown) {
             return range;
         }
-        if (strcmp(name, "--region") == 0) {
-            return TakeRegion(value, &options->query.regions);
-        }
-        if (strcmp(name, "--sensitivity") == 0) {
-            return TakeInteger(value, kMotionSensitivityLeast, kMotionSensitivityMost, &options->query.sensitivity);
-        }
-        if (strcmp(name, "--min-seconds") == 0) {
-            return TakeSeconds(value, &options->query.minHundredths);
+        const int motion = TakeMotionOption("motion", name, value, &options->query);
+        if (motion != kOptionUnknown) {
+            return motion;
         }
         if (strcmp(name, "--no-cache") == 0) {
             options->useCache = false;
@@ -135,45 +98,6 @@ int ParseMotionOptions(int argc, char** argv, MotionOptions* options)
     options->query.fromTime = options->from;
     options->query.toTime = options->to;
     return CheckRangeOrder("motion", *options);
-}
-
-struct MotionRun {
-    MotionIndex index;
-    bool fromCache = false;
-    double seconds = 0;
-};
-
-// The channel's index from the cache, else built (and kept). 0, or 1 after saying why.
-int IndexOf(const ToolRecordings& recordings, const MotionOptions& options, MotionRun* run)
-{
-    const auto start = std::chrono::steady_clock::now();
-    std::string identity;
-    const int32_t identified = recordings.IsSet()
-                                   ? RecordingSetIdentity(recordings.set, &identity)
-                                   : RecordingIdentity(recordings.mediaPath, IndexPathFor(recordings.mediaPath), &identity);
-    CacheDatabase cache;
-    if (options.useCache && identified == 0 && cache.Open() != kCacheOk) {
-        fprintf(stderr, "kvrtool: warning: %s\n", cache.Problem().c_str());
-    }
-    run->fromCache = options.useCache && identified == 0 && cache.Available() &&
-                     LoadCachedMotionIndex(cache, identity, options.channel, &run->index) &&
-                     run->index.pass == MotionPass::kEveryPicture;
-    if (!run->fromCache) {
-        std::vector<MotionIndex> built;
-        const auto open = [&recordings](MediaFileMng& reader) { return OpenRecordingsReader(recordings, reader); };
-        const int32_t result =
-            BuildMotionIndexes(open, {options.channel}, MotionPass::kEveryPicture, 1, nullptr, nullptr, &built);
-        if (result != kMotionBuildOk) {
-            fprintf(stderr, "kvrtool: %s: not enough memory to decode the pictures\n", recordings.label.c_str());
-            return 1;
-        }
-        run->index = std::move(built[0]);
-        if (options.useCache && identified == 0 && cache.Available()) {
-            KeepMotionIndex(cache, identity, run->index);
-        }
-    }
-    run->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return 0;
 }
 
 void PrintText(const MotionRun& run, const std::vector<MotionInterval>& intervals)
@@ -248,14 +172,10 @@ int RunMotionCommand(int argc, char** argv)
         return 1;
     }
     MotionRun run;
-    if (IndexOf(recordings, options, &run) != 0) {
-        return 1;
-    }
     std::vector<MotionInterval> intervals;
-    if (FindMotion(run.index, options.query, &intervals) == kMotionQueryBadRegion) {
-        fprintf(stderr, "kvrtool: %s: a region lies wholly outside the camera's %d x %d picture\n",
-                recordings.label.c_str(), run.index.pictureWidth, run.index.pictureHeight);
-        return 2;
+    const int found = FindCameraMotion(recordings, options.channel, options.query, options.useCache, &run, &intervals);
+    if (found != 0) {
+        return found;
     }
     if (options.format == MotionFormat::kJson) {
         PrintJson(run, intervals, MotionThreshold(run.index, options.query.sensitivity));

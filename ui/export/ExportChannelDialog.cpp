@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,8 @@
 #include <QVBoxLayout>
 #include <sys/stat.h>
 
+#include <cmath>
+
 #include "recording/CameraName.h"
 #include "ui/export/ExportQueue.h"
 #include "ui/export/ProposedExportPath.h"
@@ -23,6 +26,8 @@
 namespace {
 
 constexpr int kProgressScale = 1000;
+constexpr double kDefaultPadSeconds = 2;
+constexpr double kMostPadSeconds = 600;
 
 QDateTime FromHundredths(int64_t hundredths)
 {
@@ -51,6 +56,26 @@ std::string BaseName(const std::string& path)
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// While `hold`, `box` is set to `held`, the user's own choice kept in `choice`; after, it is given back.
+void HoldCheck(QCheckBox* box, bool hold, bool held, bool* choice)
+{
+    if (hold) {
+        *choice = box->isChecked();
+        box->setChecked(held);
+    } else {
+        box->setChecked(*choice);
+    }
+}
+
+QDoubleSpinBox* SpinBox(double least, double most, int decimals, double value, QWidget* parent)
+{
+    auto* spin = new QDoubleSpinBox(parent);
+    spin->setRange(least, most);
+    spin->setDecimals(decimals);
+    spin->setValue(value);
+    return spin;
+}
+
 }  // namespace
 
 ExportChannelDialog::ExportChannelDialog(const std::string& mediaPath, int32_t channel, int64_t captionTime,
@@ -69,6 +94,13 @@ ExportChannelDialog::ExportChannelDialog(const std::string& mediaPath, int32_t c
     SetCameras({channel});
     splitFiles = new QCheckBox(QStringLiteral("One file for each camera"), this);
     withAudio = new QCheckBox(QStringLiteral("With each camera's audio"), this);
+    captions = new QCheckBox(QStringLiteral("Caption track with the recorder's time"), this);
+    captions->setChecked(true);
+    keyFramesOnly = new QCheckBox(QStringLiteral("Time-lapse of key frames only"), this);
+    lapseFps = SpinBox(kExportLeastLapseFps, kExportMostLapseFps, 2, kExportDefaultLapseFps, this);
+    lapseFps->setSuffix(QStringLiteral(" pictures a second"));
+    onlyMotion = new QCheckBox(QStringLiteral("Only the motion found"), this);
+    motionPad = SpinBox(0, kMostPadSeconds, 1, kDefaultPadSeconds, this);
     outputPath = new QLineEdit(this);
     outputPath->setPlaceholderText(QStringLiteral("FILE.mkv or FILE.mp4"));
     browse = new QPushButton(QStringLiteral("Browse…"), this);
@@ -89,6 +121,18 @@ ExportChannelDialog::ExportChannelDialog(const std::string& mediaPath, int32_t c
     form->addRow(QStringLiteral("From"), fromTime);
     form->addRow(QStringLiteral("To"), toTime);
     form->addRow(withAudio);
+    form->addRow(captions);
+    auto* lapseRow = new QHBoxLayout;
+    lapseRow->addWidget(keyFramesOnly);
+    lapseRow->addWidget(lapseFps);
+    lapseRow->addStretch(1);
+    form->addRow(lapseRow);
+    auto* motionRow = new QHBoxLayout;
+    motionRow->addWidget(onlyMotion);
+    motionRow->addWidget(motionPad);
+    motionRow->addWidget(new QLabel(QStringLiteral("seconds before and after"), this));
+    motionRow->addStretch(1);
+    form->addRow(motionRow);
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(outputPath, 1);
     fileRow->addWidget(browse);
@@ -107,12 +151,19 @@ ExportChannelDialog::ExportChannelDialog(const std::string& mediaPath, int32_t c
     connect(browse, &QPushButton::clicked, this, &ExportChannelDialog::OnBrowse);
     connect(exportButton, &QPushButton::clicked, this, [this] { Start(); });
     connect(cancelButton, &QPushButton::clicked, this, &ExportChannelDialog::OnCancelButton);
-    auto followRange = [this] {
-        fromTime->setEnabled(timeRange->isChecked());
-        toTime->setEnabled(timeRange->isChecked());
-    };
-    connect(timeRange, &QRadioButton::toggled, this, followRange);
-    followRange();
+    connect(timeRange, &QRadioButton::toggled, this, &ExportChannelDialog::FollowChoices);
+    // A time-lapse carries no sound; only the motion found is a file per camera.
+    connect(keyFramesOnly, &QCheckBox::toggled, this, [this](bool on) {
+        HoldCheck(withAudio, on, false, &audioChoice);
+        FollowChoices();
+        ProposeOutput();
+    });
+    connect(onlyMotion, &QCheckBox::toggled, this, [this](bool on) {
+        HoldCheck(splitFiles, on, true, &splitChoice);
+        FollowChoices();
+        ProposeOutput();
+    });
+    FollowChoices();
     // The proposed name follows the cameras and the range until the user writes one.
     connect(cameras, &QListWidget::itemChanged, this, &ExportChannelDialog::ProposeOutput);
     connect(timeRange, &QRadioButton::toggled, this, &ExportChannelDialog::ProposeOutput);
@@ -209,6 +260,12 @@ std::string ExportChannelDialog::SuggestedFileName() const
     if (checked.size() == 1) {
         name += "_u" + std::to_string(checked[0] / 4) + "c" + std::to_string(checked[0] % 4 + 1);
     }
+    if (keyFramesOnly->isChecked()) {
+        name += "-lapse";
+    }
+    if (onlyMotion->isChecked()) {
+        name += "-motion";
+    }
     return name + ".mkv";
 }
 
@@ -217,6 +274,17 @@ void ExportChannelDialog::SetRange(int64_t from, int64_t to)
     fromTime->setDateTime(FromHundredths(from));
     toTime->setDateTime(FromHundredths(to));
     timeRange->setChecked(true);
+}
+
+void ExportChannelDialog::SetMotionStretches(const std::vector<ExportStretch>& stretches, const std::string& source)
+{
+    motionStretches = stretches;
+    motionSource = source;
+    if (stretches.empty()) {
+        onlyMotion->setChecked(false);
+    }
+    onlyMotion->setToolTip(QString::fromStdString(source));
+    FollowChoices();
 }
 
 ExportRequest ExportChannelDialog::Request() const
@@ -235,6 +303,15 @@ ExportRequest ExportChannelDialog::Request() const
         request.toTime = ToHundredths(toTime->dateTime());
     }
     request.audio = withAudio->isChecked();
+    request.captions = captions->isChecked();
+    request.keyFramesOnly = keyFramesOnly->isChecked();
+    request.lapseFps = lapseFps->value();
+    if (onlyMotion->isChecked()) {
+        request.onlyStretches = true;
+        request.stretches = motionStretches;
+        request.stretchPad = std::llround(motionPad->value() * 100);
+        request.stretchSource = motionSource;
+    }
     request.outPath = outputPath->text().toStdString();
     // A file the user chose to replace in the save dialog may be replaced; a typed name never.
     request.force = !confirmedPath.empty() && confirmedPath == request.outPath;
@@ -364,13 +441,25 @@ void ExportChannelDialog::OnJobEnded(int id, int code)
     emit finishedExport(lastCode);
 }
 
-void ExportChannelDialog::SetRunning(bool running)
+void ExportChannelDialog::SetRunning(bool runs)
 {
-    for (QWidget* control : std::initializer_list<QWidget*>{cameras, splitFiles, wholeChannel, timeRange, withAudio,
-                                                            outputPath, browse, exportButton}) {
-        control->setEnabled(!running);
-    }
+    running = runs;
     cancelButton->setText(running ? QStringLiteral("Cancel") : QStringLiteral("Close"));
-    fromTime->setEnabled(!running && timeRange->isChecked());
-    toTime->setEnabled(!running && timeRange->isChecked());
+    FollowChoices();
+}
+
+void ExportChannelDialog::FollowChoices()
+{
+    const bool free = !running;
+    for (QWidget* control : std::initializer_list<QWidget*>{cameras, wholeChannel, timeRange, captions, keyFramesOnly,
+                                                            outputPath, browse, exportButton}) {
+        control->setEnabled(free);
+    }
+    fromTime->setEnabled(free && timeRange->isChecked());
+    toTime->setEnabled(free && timeRange->isChecked());
+    withAudio->setEnabled(free && !keyFramesOnly->isChecked());
+    lapseFps->setEnabled(free && keyFramesOnly->isChecked());
+    onlyMotion->setEnabled(free && !motionStretches.empty());
+    motionPad->setEnabled(free && onlyMotion->isChecked());
+    splitFiles->setEnabled(free && !onlyMotion->isChecked());
 }

@@ -1,6 +1,7 @@
 // "Export channel…": asks which cameras (the view's own checked), the range (the whole recording,
 // or between two wall-clock times: the timeline's marked range when there is one) and the output
-// file (a path proposed at once, following the choices until the user writes one), then
+// file (a path proposed at once, following the choices until the user writes one), with a caption
+// track, a time-lapse of the key frames or only the motion the window's search found, then
 // queues the export. With the window's queue the dialog closes and the queue's panel
 // shows the export; with a queue of its own it shows the progress and a cancel button itself.
 // Playback goes on meanwhile: an export reads the recording through its own file handles.
@@ -17,6 +18,7 @@ class ExportQueue;
 class QCheckBox;
 class QListWidget;
 class QDateTimeEdit;
+class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -43,6 +45,9 @@ public:
 
     // Prefills a marked range: "From a time to a time", between `from` and `to`.
     void SetRange(int64_t from, int64_t to);
+    // The motion search's results, offered as "Only the motion found"; `source` says for the
+    // sidecar how they were found. None: the option is off and cannot be chosen.
+    void SetMotionStretches(const std::vector<ExportStretch>& stretches, const std::string& source);
 
     // The request the controls describe now.
     ExportRequest Request() const;
@@ -62,7 +67,12 @@ public:
     QDateTimeEdit* toTime = nullptr;
     QListWidget* cameras = nullptr;    // checkable items, each with its channel number as data
     QCheckBox* splitFiles = nullptr;   // one file per camera
-    QCheckBox* withAudio = nullptr;
+    QCheckBox* withAudio = nullptr;    // off and disabled under a time-lapse
+    QCheckBox* captions = nullptr;     // a caption track with the recorder's time
+    QCheckBox* keyFramesOnly = nullptr;   // a time-lapse of the key frames
+    QDoubleSpinBox* lapseFps = nullptr;   // its pictures a second
+    QCheckBox* onlyMotion = nullptr;   // only the stretches given; with several cameras a file each
+    QDoubleSpinBox* motionPad = nullptr;  // seconds before and after each stretch
     QLineEdit* outputPath = nullptr;
     QPushButton* browse = nullptr;
     QPushButton* exportButton = nullptr;
@@ -81,7 +91,9 @@ private:
     void OnCancelButton();
     void OnQueueChanged();
     void OnJobEnded(int id, int code);
-    void SetRunning(bool running);
+    void SetRunning(bool runs);
+    // Enables each control as the export's state and the choices made allow.
+    void FollowChoices();
     std::vector<int32_t> CheckedChannels() const;
     // Fills the output path with a proposal for the cameras and range checked now, unless the
     // user has put a path of their own there.
@@ -98,4 +110,11 @@ private:
     int32_t jobId = 0;              // this dialog's last export in the queue
     int32_t lastCode = 0;
     ExportResult lastResult;
+    bool running = false;           // the dialog's own export runs: its controls wait
+    std::vector<ExportStretch> motionStretches;
+    std::string motionSource;
+    // What the user chose before a time-lapse took the audio away, and before "only the motion
+    // found" split the files.
+    bool audioChoice = false;
+    bool splitChoice = false;
 };

@@ -57,6 +57,11 @@ void ExportChannelOf(CCamera* view)
     if (owner->MarkedRange(&from, &to)) {
         dialog.SetRange(from, to);
     }
+    std::vector<ExportStretch> stretches;
+    std::string source;
+    if (owner->MotionStretches(&stretches, &source)) {
+        dialog.SetMotionStretches(stretches, source);
+    }
     dialog.exec();
 }
 

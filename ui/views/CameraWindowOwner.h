@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "playback/PlayerSession.h"
 #include "ui/shell/WindowHandle.h"
 
+struct ExportStretch;
 struct RecordingSet;
 class ExportQueue;
 class QMenu;
@@ -32,6 +34,9 @@ public:
     virtual ExportQueue* Exports() const { return nullptr; }
     // The range marked on the timeline (UTC hundredths since 1970); false when none is marked.
     virtual bool MarkedRange(int64_t*, int64_t*) const { return false; }
+    // The motion search's intervals shown now, as stretches an export may keep to, and how they
+    // were found; false when none are shown.
+    virtual bool MotionStretches(std::vector<ExportStretch>*, std::string*) const { return false; }
     // The window's own items (its panels, its about box), offered on a view's menu too.
     virtual void AddWindowActions(QMenu*) {}
     // "Search motion…" on view `viewIndex`: false when the window offers no motion search.

@@ -3,6 +3,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QDateTime>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -15,6 +16,7 @@
 
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 
 #include "playback/QelSmartHandler.h"
 #include "playback/RegisterViews.h"
@@ -348,4 +350,111 @@ TEST_F(ExportChannelDialogTest, OnTheWindowsQueueTheDialogClosesAndTheExportGoes
     ASSERT_TRUE(ended.wait(20000));
     EXPECT_EQ(exporter.LastCode(), kExportOk);
     EXPECT_EQ(exporter.LastResult().videoFrames, 10);
+}
+
+// Each option reaches the request, and the proposed name says a time-lapse or motion only.
+TEST_F(ExportChannelDialogTest, TheOptionsReachTheRequestAndTheProposedName)
+{
+    Open(3);
+    const std::vector<ExportStretch> found = {{0, 100, 200}, {1, 300, 400}};
+    struct Case {
+        const char* name;
+        std::function<void(ExportChannelDialog&)> choose;
+        bool captions;
+        bool keyFramesOnly;
+        double lapseFps;
+        bool onlyStretches;
+        int64_t stretchPad;
+        const char* ending;
+    };
+    const Case cases[] = {
+        {"as opened", [](ExportChannelDialog&) {}, true, false, kExportDefaultLapseFps, false, 0, "_u0c2.mkv"},
+        {"no captions", [](ExportChannelDialog& d) { d.captions->setChecked(false); }, false, false,
+         kExportDefaultLapseFps, false, 0, "_u0c2.mkv"},
+        {"time-lapse",
+         [](ExportChannelDialog& d) {
+             d.keyFramesOnly->setChecked(true);
+             d.lapseFps->setValue(0.5);
+         },
+         true, true, 0.5, false, 0, "_u0c2-lapse.mkv"},
+        {"motion only",
+         [](ExportChannelDialog& d) {
+             d.onlyMotion->setChecked(true);
+             d.motionPad->setValue(1.5);
+         },
+         true, false, kExportDefaultLapseFps, true, 150, "_u0c2-motion.mkv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportChannelDialog exporter(files.media, 1, -1);
+        exporter.SetMotionStretches(found, "motion search: sensitivity 5");
+        c.choose(exporter);
+        const ExportRequest request = exporter.Request();
+        EXPECT_EQ(request.captions, c.captions);
+        EXPECT_EQ(request.keyFramesOnly, c.keyFramesOnly);
+        EXPECT_DOUBLE_EQ(request.lapseFps, c.lapseFps);
+        EXPECT_EQ(request.onlyStretches, c.onlyStretches);
+        EXPECT_EQ(request.stretchPad, c.stretchPad);
+        EXPECT_EQ(request.stretches.size(), c.onlyStretches ? found.size() : 0u);
+        EXPECT_EQ(request.stretchSource, c.onlyStretches ? "motion search: sensitivity 5" : "");
+        EXPECT_TRUE(exporter.outputPath->text().endsWith(QString::fromLatin1(c.ending)))
+            << exporter.outputPath->text().toStdString();
+    }
+}
+
+// A time-lapse carries no sound: the audio box is off while it is chosen, the user's choice back after.
+TEST_F(ExportChannelDialogTest, ATimeLapseTakesTheAudioAwayAndGivesTheChoiceBack)
+{
+    Open(3);
+    ExportChannelDialog exporter(files.media, 1, -1);
+    EXPECT_FALSE(exporter.lapseFps->isEnabled());
+    for (bool audio : {true, false}) {
+        exporter.withAudio->setChecked(audio);
+        exporter.keyFramesOnly->setChecked(true);
+        EXPECT_FALSE(exporter.withAudio->isEnabled());
+        EXPECT_FALSE(exporter.Request().audio);
+        EXPECT_TRUE(exporter.lapseFps->isEnabled());
+        exporter.keyFramesOnly->setChecked(false);
+        EXPECT_TRUE(exporter.withAudio->isEnabled());
+        EXPECT_EQ(exporter.Request().audio, audio);
+    }
+}
+
+// "Only the motion found" needs results; with several cameras it writes a file each, which the
+// split box shows; results taken away turn it off and give the split choice back.
+TEST_F(ExportChannelDialogTest, OnlyTheMotionFoundNeedsResultsAndPassesThemThrough)
+{
+    Open(3);
+    ExportChannelDialog exporter(files.media, 1, -1);
+    exporter.SetCameras({0, 1});
+    exporter.cameras->item(0)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(exporter.onlyMotion->isEnabled());
+    EXPECT_FALSE(exporter.Request().onlyStretches);
+
+    const std::vector<ExportStretch> found = {{1, 500, 900}, {0, 700, 800}};
+    exporter.SetMotionStretches(found, "motion search: least duration 2 s");
+    ASSERT_TRUE(exporter.onlyMotion->isEnabled());
+    EXPECT_FALSE(exporter.motionPad->isEnabled());
+    exporter.onlyMotion->setChecked(true);
+    EXPECT_TRUE(exporter.motionPad->isEnabled());
+    EXPECT_TRUE(exporter.splitFiles->isChecked());
+    EXPECT_FALSE(exporter.splitFiles->isEnabled());
+    const ExportRequest request = exporter.Request();
+    EXPECT_TRUE(request.onlyStretches);
+    EXPECT_TRUE(request.split);
+    EXPECT_EQ(request.stretchPad, 200);
+    EXPECT_EQ(request.stretchSource, "motion search: least duration 2 s");
+    ASSERT_EQ(request.stretches.size(), found.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(request.stretches[i].channel, found[i].channel);
+        EXPECT_EQ(request.stretches[i].fromTime, found[i].fromTime);
+        EXPECT_EQ(request.stretches[i].toTime, found[i].toTime);
+    }
+
+    exporter.SetMotionStretches({}, "");
+    EXPECT_FALSE(exporter.onlyMotion->isChecked());
+    EXPECT_FALSE(exporter.onlyMotion->isEnabled());
+    EXPECT_FALSE(exporter.splitFiles->isChecked());
+    EXPECT_TRUE(exporter.splitFiles->isEnabled());
+    EXPECT_FALSE(exporter.Request().onlyStretches);
 }
