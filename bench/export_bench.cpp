@@ -2,8 +2,11 @@
 // recording into Matroska, against reading the same packets with ReadNext alone (target: at
 // least 0.5 of its speed), and against libavformat's stream copy of one channel's elementary
 // stream into Matroska (what ffmpeg -c copy does), and the ffmpeg program itself when installed.
+// Then what the caption track costs (target: at most 10 % of the export's time), and a key-frame
+// time-lapse of an hour of one D1 camera (target: at most 2 s).
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +26,7 @@ extern "C" {
 #include "tools/synth/SynthRecording.h"
 #include "video/StreamEncoder.h"
 #include "video/TestPattern.h"
+#include "video/VideoCodecId.h"
 
 namespace {
 
@@ -158,6 +162,36 @@ bool StreamCopy(const std::string& elementary, const std::string& out)
     return ok;
 }
 
+// An hour of one D1 camera at 25 pictures a second, a key frame a second, exported as a
+// time-lapse of its key frames.
+void TimeLapseOfAnHour(const std::string& dir, const std::string& outDir)
+{
+    const std::string media = dir + "/hour.kvr";
+    WriteRepeatedCameras(media, kWidth, kHeight, kFramesPerSecond, 3600, 1,
+                         [](uint8_t* bgr, uint32_t width, uint32_t height, uint32_t frame) {
+                             DrawTestPattern(bgr, width, height, frame, 0);
+                         });
+    std::string hex;
+    int64_t bytes = 0;
+    Sha256OfFile(media, &hex, &bytes);   // into the page cache
+    ExportRequest lapse;
+    lapse.mediaPath = media;
+    lapse.channel = 0;
+    lapse.keyFramesOnly = true;
+    lapse.outPath = outDir + "/hour-lapse.mkv";
+    lapse.force = true;
+    ExportResult result;
+    ExportTimes times;
+    const double seconds = BestSeconds("time-lapse", [&] {
+        const bool done = ExportChannel(lapse, nullptr, nullptr, &result) == kExportOk && result.videoFrames == 3600;
+        return done;
+    });
+    TimeExport(lapse, 3600, &times);
+    printf("time-lapse of the key frames of an hour of one D1 camera (%.0f MB): %.3f s (target 2 s)\n"
+           "  of one of %.3f s: fingerprinting the recording %.3f s, copying %.3f s, fingerprinting the export %.3f s\n",
+           bytes / 1e6, seconds, times.total, times.hashingRecording, times.copying, times.hashingOutput);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -232,6 +266,32 @@ int main(int argc, char** argv)
            streamCopy);
     printf("copying channel 0 in its export / stream copy %8.2f\n", one.copying / streamCopy);
     printf("copying all channels / (%d x stream copy)      %8.2f\n", kChannels, allCopying / (kChannels * streamCopy));
+
+    // The caption track: the same exports without it, the whole export and its copying alone.
+    for (ExportRequest* asked : {&request, &all}) {
+        const int64_t frames = int64_t{kSeconds} * kFramesPerSecond * (asked == &all ? kChannels : 1);
+        ExportRequest bare = *asked;
+        bare.captions = false;
+        ExportTimes with{1e9, 0, 1e9, 0};
+        ExportTimes without{1e9, 0, 1e9, 0};
+        for (int run = 0; run < 5; ++run) {
+            for (const bool captions : {true, false}) {
+                ExportTimes times;
+                if (!TimeExport(captions ? *asked : bare, frames, &times)) {
+                    fprintf(stderr, "export_bench: an export failed\n");
+                    return 1;
+                }
+                ExportTimes& best = captions ? with : without;
+                best.total = std::min(best.total, times.total);
+                best.copying = std::min(best.copying, times.copying);
+            }
+        }
+        printf("%s: with the caption track %.3f s (copying %.3f s), without %.3f s (copying %.3f s): it costs\n"
+               "  %+.1f %% of the export, %+.1f %% of the copying (target at most 10 %%)\n",
+               asked == &all ? "all channels" : "channel 0", with.total, with.copying, without.total, without.copying,
+               (with.total / without.total - 1) * 100, (with.copying / without.copying - 1) * 100);
+    }
+    TimeLapseOfAnHour(dir, outDir);
 
     if (system("command -v ffmpeg > /dev/null 2>&1") == 0) {
         const std::string command = "ffmpeg -y -v error -f h264 -framerate 25 -i '" + elementary + "' -c copy '" +

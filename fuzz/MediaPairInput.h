@@ -10,3 +10,9 @@
 #include <cstdint>
 
 constexpr int32_t kMediaPairReadCount = 16;
+
+// The position a read byte picks: from a few before the first record to a few past the last.
+inline int32_t PickedPosition(int32_t recordCount, uint8_t read)
+{
+    return recordCount * (read & 0x3F) / 48 - 4 + (read & 3);
+}

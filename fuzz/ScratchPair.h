@@ -1,6 +1,9 @@
 // The scratch recording pair a pair fuzzer writes each input into (MediaPairInput.h's layout),
 // in a folder of its own: memory-backed when the system has it, as every input is written out.
+// Fuzzers that write other files take the folder alone.
 #pragma once
+
+#include <dirent.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +20,8 @@ struct ScratchPair {
     std::string indexPath;
 };
 
-// Makes the folder, named after the fuzzer; stops the fuzzer when it cannot.
-inline ScratchPair MakeScratchPair(const std::string& fuzzer)
+// Makes a folder of the fuzzer's own, named after it; stops the fuzzer when it cannot.
+inline std::string MakeScratchFolder(const std::string& fuzzer)
 {
     const char* base = getenv("TMPDIR");
     if (base == nullptr || base[0] == '\0') {
@@ -29,6 +32,29 @@ inline ScratchPair MakeScratchPair(const std::string& fuzzer)
         perror((fuzzer + " fuzzer: scratch folder").c_str());
         abort();
     }
+    return folder;
+}
+
+// Removes what the last input left in the folder (no sub-folders are made there).
+inline void EmptyScratchFolder(const std::string& folder)
+{
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) {
+        abort();
+    }
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            unlink((folder + "/" + name).c_str());
+        }
+    }
+    closedir(listing);
+}
+
+// Makes the pair's folder; stops the fuzzer when it cannot.
+inline ScratchPair MakeScratchPair(const std::string& fuzzer)
+{
+    const std::string folder = MakeScratchFolder(fuzzer);
     return ScratchPair{folder + "/pair.kvr", folder + "/pair.idx"};
 }
 

@@ -2,11 +2,14 @@
 // makes DIR/<target>/ for every target, each seed in that target's input layout, cut from the
 // recording's own packets so that the fuzzers start from real headers, options, pictures and
 // sound; the cache database's and the case file's seeds are a small cache and a case made
-// afresh. 0 on success, 1 when the recording cannot be read or a seed cannot be written.
+// afresh, each other's, another program's database, and both changed from outside. 0 on
+// success, 1 when the recording cannot be read or a seed cannot be written.
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -18,6 +21,7 @@
 #include "case/CaseFile.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/MediaPairInput.h"
+#include "fuzz/RecordingSetInput.h"
 #include "recording/IndexPath.h"
 #include "recording/IndexRecord.h"
 #include "motion/MotionIndexBlob.h"
@@ -116,27 +120,92 @@ void WritePacketSeeds(const Recording& recording, CorpusWriter& corpus)
     }
 }
 
+size_t RecordCount(const Recording& recording)
+{
+    return recording.index.size() / kIndexRecordSize;
+}
+
+// Where the packet of record `record` begins in the media file; its size past the last record.
+// Packets lie in the media file in record order, so this also ends the packets before it.
+size_t MediaOffsetOf(const Recording& recording, size_t record)
+{
+    if (record >= RecordCount(recording)) {
+        return recording.media.size();
+    }
+    IndexRecord found{};
+    memcpy(&found, recording.index.data() + record * kIndexRecordSize, kIndexRecordSize);
+    return std::min<size_t>(IndexRecordOffset(found), recording.media.size());
+}
+
+// Two orders of reads: mostly forwards with a few others, and a mix of every kind.
+const char* const kReadOrders[] = {"\x00\x00\x00\x00\x40\x40\x00\x80\x9f\xc0\x00\x40\x00\x00\xa0\x00",
+                                   "\xbf\x40\x40\x40\x00\x00\x88\x88\xff\x00\x00\x00\x40\x40\x40\x40"};
+
 void WriteMediaPairSeeds(const Recording& recording, CorpusWriter& corpus)
 {
     // The first records of the index with the part of the media file they point into.
-    const size_t recordCount = recording.index.size() / kIndexRecordSize;
     for (size_t records : {4, 12, 40}) {
-        const size_t taken = records < recordCount ? records : recordCount;
-        // Packets lie in the media file in record order: the next record's offset ends the part.
-        size_t mediaEnd = recording.media.size();
-        if (taken < recordCount) {
-            IndexRecord next{};
-            memcpy(&next, recording.index.data() + taken * kIndexRecordSize, kIndexRecordSize);
-            mediaEnd = std::min<size_t>(IndexRecordOffset(next), mediaEnd);
-        }
-        for (const char* reads : {"\x00\x00\x00\x00\x40\x40\x00\x80\x9f\xc0\x00\x40\x00\x00\xa0\x00",
-                                  "\xbf\x40\x40\x40\x00\x00\x88\x88\xff\x00\x00\x00\x40\x40\x40\x40"}) {
+        const size_t taken = std::min(records, RecordCount(recording));
+        const size_t mediaEnd = MediaOffsetOf(recording, taken);
+        for (const char* reads : kReadOrders) {
             Bytes seed(reads, reads + kMediaPairReadCount);
             AppendWord32(&seed, static_cast<uint32_t>(taken * kIndexRecordSize));
             seed.insert(seed.end(), recording.index.begin(), recording.index.begin() + taken * kIndexRecordSize);
             seed.insert(seed.end(), recording.media.begin(), recording.media.begin() + mediaEnd);
             corpus.Write("media_file", seed);
         }
+    }
+}
+
+// Records [first, end) of the recording as a pair of its own, appended in the set fuzzer's
+// layout: the index with its offsets moved to the start of the media it keeps.
+void AppendPiece(const Recording& recording, size_t first, size_t end, Bytes* seed)
+{
+    end = std::min(end, RecordCount(recording));
+    const size_t mediaStart = MediaOffsetOf(recording, first);
+    const size_t mediaEnd = MediaOffsetOf(recording, end);
+    AppendWord32(seed, static_cast<uint32_t>((end - first) * kIndexRecordSize));
+    for (size_t record = first; record < end; ++record) {
+        IndexRecord moved{};
+        memcpy(&moved, recording.index.data() + record * kIndexRecordSize, kIndexRecordSize);
+        const uint32_t offset = IndexRecordOffset(moved) - static_cast<uint32_t>(mediaStart);
+        uint8_t bytes[kIndexRecordSize];
+        memcpy(bytes, &moved, kIndexRecordSize);
+        for (size_t i = 0; i < 4; ++i) {
+            bytes[offsetof(IndexRecord, offset) + i] = static_cast<uint8_t>(offset >> (8 * i));
+        }
+        seed->insert(seed->end(), bytes, bytes + kIndexRecordSize);
+    }
+    AppendWord32(seed, static_cast<uint32_t>(mediaEnd - mediaStart));
+    seed->insert(seed->end(), recording.media.begin() + static_cast<std::ptrdiff_t>(mediaStart),
+                 recording.media.begin() + static_cast<std::ptrdiff_t>(mediaEnd));
+}
+
+// Folders of pieces of the recording as a recorder's export lays them out, and as two
+// recorders' exports of the same hours do.
+void WriteSetSeeds(const Recording& recording, CorpusWriter& corpus)
+{
+    struct Folder {
+        std::vector<std::pair<size_t, size_t>> pieces;   // records of each, in the folder's order
+        uint8_t withoutIndex;
+    };
+    const Folder folders[] = {
+        {{{0, 8}, {8, 16}}, 0},               // one after the other
+        {{{8, 16}, {0, 8}}, 0},               // named out of their order of time
+        {{{0, 8}, {0, 8}}, 0},                // the same footage twice
+        {{{0, 6}, {3, 10}, {10, 16}}, 0},     // overlapping, then following
+        {{{0, 5}, {5, 10}, {10, 15}}, 2},     // the middle one without its index
+        {{{0, 20}}, 0},                       // a set of one
+    };
+    int written = 0;
+    for (const Folder& folder : folders) {
+        const char* reads = kReadOrders[written++ % 2];
+        Bytes seed{static_cast<uint8_t>(folder.pieces.size() - 1), folder.withoutIndex};
+        seed.insert(seed.end(), reads, reads + kSetReadCount);
+        for (const auto& piece : folder.pieces) {
+            AppendPiece(recording, piece.first, piece.second, &seed);
+        }
+        corpus.Write("recording_set", seed);
     }
 }
 
@@ -148,6 +217,7 @@ Bytes PacketOfType(const Bytes& packet, bool (*is)(const void*))
 bool IsMpeg4Packet(const void* packet) { return TavIsMpeg4(packet); }
 bool IsH264Packet(const void* packet) { return TavIsH264(packet); }
 bool IsJpegPacket(const void* packet) { return TavIsJpeg(packet); }
+bool IsVideoPacket(const void* packet) { return TavIsVideo(packet); }
 
 Bytes AudioPayload(const Bytes& packet, int32_t codec)
 {
@@ -173,6 +243,27 @@ void WriteComposerSeeds(const Recording& recording, CorpusWriter& corpus)
         if (++written == 16) {
             return;
         }
+    }
+}
+
+// Times as people type them, with and without a day shown (2010-03-05 14:07:40 UTC).
+void WriteTypedTimeSeeds(CorpusWriter& corpus)
+{
+    constexpr uint64_t kShown = uint64_t{1267798060} * 100;
+    const std::pair<bool, const char*> typed[] = {
+        {true, "14:07:40.5"},
+        {false, "Mar 05,2010 14:07:40.000"},
+        {false, "2010-03-05T14:07:40.250Z"},
+        {true, "  2010-03-05 14:07:40 \n"},
+        {true, "23:59:59.99"},
+        {false, "feb 29,2012 0:00:00"},
+    };
+    for (const auto& each : typed) {
+        Bytes seed{static_cast<uint8_t>(each.first ? 1 : 0)};
+        AppendWord16(&seed, static_cast<uint16_t>(kShown >> 32));
+        AppendWord32(&seed, static_cast<uint32_t>(kShown));
+        seed.insert(seed.end(), each.second, each.second + strlen(each.second));
+        corpus.Write("typed_time", seed);
     }
 }
 
@@ -218,7 +309,6 @@ void WriteCacheSeed(const std::string& scratchPath, CorpusWriter& corpus)
         }
     }
     corpus.Write("cache_database", ReadFileBytes(scratchPath));
-    unlink(scratchPath.c_str());
 }
 
 // A case as the program leaves it: its recordings, bookmarks (one changed, one removed), a
@@ -244,7 +334,76 @@ void WriteCaseSeed(const std::string& scratchPath, CorpusWriter& corpus)
         corpus.failed = corpus.failed || !made;
     }
     corpus.Write("case_file", ReadFileBytes(scratchPath));
-    unlink(scratchPath.c_str());
+}
+
+void RemoveDatabase(const std::string& path)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        unlink((path + suffix).c_str());
+    }
+}
+
+// A copy of the database at `source` after `sql`, as another program or a careless tool leaves
+// it; empty when it cannot be made.
+Bytes AlteredDatabase(const std::string& source, const std::string& scratch, const char* sql)
+{
+    RemoveDatabase(scratch);
+    if (!source.empty() && !WriteFileBytes(scratch, ReadFileBytes(source))) {
+        return {};
+    }
+    sqlite3* db = nullptr;
+    bool altered = sqlite3_open_v2(scratch.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
+                   sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    altered = sqlite3_close(db) == SQLITE_OK && altered;
+    Bytes bytes = altered ? ReadFileBytes(scratch) : Bytes{};
+    RemoveDatabase(scratch);
+    return bytes;
+}
+
+// Databases the cache and the case file must refuse or read with care: each other's, one of
+// another program, and their own changed from outside (columns renamed, rows gone, triggers
+// added, the log rewritten).
+void WriteForeignDatabaseSeeds(const std::string& cachePath, const std::string& casePath, CorpusWriter& corpus)
+{
+    const std::string scratch = cachePath + ".altered";
+    const char* const anotherProgram =
+        "PRAGMA journal_mode = DELETE; PRAGMA application_id = 1936482662; PRAGMA user_version = 7;"
+        "CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT); CREATE INDEX notes_by_text ON notes(text);"
+        "CREATE VIEW recent AS SELECT * FROM notes WHERE id > 10;"
+        "CREATE TRIGGER notes_kept AFTER DELETE ON notes BEGIN INSERT INTO notes(text) VALUES (old.text); END;"
+        "INSERT INTO notes(text) VALUES ('one'), ('two'), (zeroblob(5000));";
+    const auto write = [&corpus](const char* target, const Bytes& seed) {
+        corpus.failed = corpus.failed || seed.empty();
+        corpus.Write(target, seed);
+    };
+    const Bytes foreign = AlteredDatabase("", scratch, anotherProgram);
+    const Bytes unmarked = AlteredDatabase("", scratch, "PRAGMA journal_mode = DELETE; CREATE TABLE t(x); INSERT INTO t VALUES (1);");
+    const Bytes cache = ReadFileBytes(cachePath);
+    const Bytes caseFile = ReadFileBytes(casePath);
+    for (const Bytes* seed : {&foreign, &unmarked, &caseFile}) {
+        write("cache_database", *seed);
+    }
+    for (const Bytes* seed : {&foreign, &unmarked, &cache}) {
+        write("case_file", *seed);
+    }
+    const char* const cacheChanges[] = {
+        "ALTER TABLE blobs RENAME COLUMN used TO last_used;",
+        "CREATE TRIGGER blobs_watched AFTER INSERT ON blobs BEGIN DELETE FROM blobs; END;",
+        "DROP INDEX blobs_by_use; UPDATE blobs SET bytes = -1;",
+    };
+    for (const char* change : cacheChanges) {
+        write("cache_database", AlteredDatabase(cachePath, scratch, change));
+    }
+    const char* const caseChanges[] = {
+        "ALTER TABLE bookmarks RENAME COLUMN tags TO labels;",
+        "DELETE FROM info;",
+        "CREATE TRIGGER sources_watched AFTER INSERT ON bookmarks BEGIN DELETE FROM sources; END;",
+        "DROP TRIGGER log_never_changed; UPDATE log SET detail = 'rewritten' WHERE id = 2;",
+        "PRAGMA user_version = 2;",
+    };
+    for (const char* change : caseChanges) {
+        write("case_file", AlteredDatabase(casePath, scratch, change));
+    }
 }
 
 // Motion indexes as the cache keeps them: one of a still camera, one with a few cells changing
@@ -315,12 +474,21 @@ int main(int argc, char** argv)
     CorpusWriter corpus(argv[2]);
     WritePacketSeeds(recording, corpus);
     WriteMediaPairSeeds(recording, corpus);
+    WriteSetSeeds(recording, corpus);
     const std::pair<const char*, bool (*)(const void*)> videos[] = {
         {"video_jpeg", IsJpegPacket}, {"video_mpeg4", IsMpeg4Packet}, {"video_h264", IsH264Packet}};
     for (const auto& video : videos) {
         const auto is = video.second;
         WriteRuns(recording, corpus, video.first, Bytes{}, 6, 8, [is](const Bytes& packet) { return PacketOfType(packet, is); });
     }
+    // Motion analysis takes every camera's pictures: runs of each codec, and the cameras together.
+    for (const auto& video : videos) {
+        const auto is = video.second;
+        WriteRuns(recording, corpus, "motion_picture", Bytes{}, 6, 4,
+                  [is](const Bytes& packet) { return PacketOfType(packet, is); });
+    }
+    WriteRuns(recording, corpus, "motion_picture", Bytes{}, 12, 3,
+              [](const Bytes& packet) { return PacketOfType(packet, IsVideoPacket); });
     const std::pair<const char*, int32_t> audios[] = {
         {"audio_g711", kAudioCodecG711}, {"audio_g723", kAudioCodecG723}, {"audio_ima", kAudioCodecIma}};
     for (const auto& audio : audios) {
@@ -330,8 +498,14 @@ int main(int argc, char** argv)
     }
     WriteComposerSeeds(recording, corpus);
     WriteArgumentSeeds(corpus);
-    WriteCacheSeed(std::string(argv[2]) + "/cache-seed.sqlite", corpus);
-    WriteCaseSeed(std::string(argv[2]) + "/case-seed.kvrcase", corpus);
+    WriteTypedTimeSeeds(corpus);
+    const std::string cachePath = std::string(argv[2]) + "/cache-seed.sqlite";
+    const std::string casePath = std::string(argv[2]) + "/case-seed.kvrcase";
+    WriteCacheSeed(cachePath, corpus);
+    WriteCaseSeed(casePath, corpus);
+    WriteForeignDatabaseSeeds(cachePath, casePath, corpus);
+    RemoveDatabase(cachePath);
+    RemoveDatabase(casePath);
     WriteMotionIndexSeeds(corpus);
     WriteSmallPictureSeeds(corpus);
     return corpus.failed ? 1 : 0;

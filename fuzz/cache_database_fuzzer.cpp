@@ -1,9 +1,6 @@
 // The cache database opened on a file from outside: the input is the file. Whatever it holds, the
 // cache either opens it or sets it aside, and an open cache answers every call with one of its
 // codes and gives back what it keeps as it was given.
-#include <dirent.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -28,20 +25,6 @@ public:
 
 Silence gSilence;
 
-// What the last input left: the cache, SQLite's files beside it and the files set aside.
-void EmptyFolder()
-{
-    DIR* listing = opendir(gFolder.c_str());
-    FUZZ_CHECK(listing != nullptr);
-    while (const dirent* entry = readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            unlink((gFolder + "/" + name).c_str());
-        }
-    }
-    closedir(listing);
-}
-
 bool IsCacheCode(int32_t result)
 {
     return result == kCacheOk || result == kCacheNotFound || result == kCacheUnavailable || result == kCacheFailed;
@@ -61,15 +44,15 @@ void CheckGet(CacheDatabase& cache, const std::string& key, const std::vector<ui
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     DebugOutputSetSink(&gSilence);
-    const ScratchPair pair = MakeScratchPair("cache");
-    gFolder = pair.mediaPath.substr(0, pair.mediaPath.rfind('/'));
+    gFolder = MakeScratchFolder("cache");
     gPath = gFolder + "/cache.sqlite";
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    EmptyFolder();
+    // What the last input left: the cache, SQLite's files beside it and the files set aside.
+    EmptyScratchFolder(gFolder);
     FUZZ_CHECK(WriteFileBytes(gPath, std::vector<uint8_t>(data, data + size)));
     CacheDatabase cache;
     const int32_t opened = cache.Open(gPath);

@@ -25,8 +25,7 @@ bool IsCaseCode(int32_t result)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const ScratchPair pair = MakeScratchPair("case");
-    gPath = pair.mediaPath.substr(0, pair.mediaPath.rfind('/')) + "/input.kvrcase";
+    gPath = MakeScratchFolder("case") + "/input.kvrcase";
     return 0;
 }
 

@@ -79,9 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(scan.recordCount == static_cast<int32_t>(input.indexBytes / kIndexRecordSize));
     for (uint8_t read : input.reads) {
-        // Positions from a few before the first record to a few past the last, 1 to 4 records.
-        const int32_t position = scan.recordCount * (read & 0x3F) / 48 - 4 + (read & 3);
-        ReadRecordsAround(scan, position, 1 + (read >> 6));
+        // 1 to 4 records.
+        ReadRecordsAround(scan, PickedPosition(scan.recordCount, read), 1 + (read >> 6));
     }
     int32_t visited = 0;
     FUZZ_CHECK(VisitIndexRecords(scan, nullptr, [](const IndexRecord&, int32_t) {}, &visited) == 0);

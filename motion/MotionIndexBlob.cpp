@@ -186,7 +186,7 @@ int32_t DecodeMotionIndex(const uint8_t* blob, size_t length, MotionIndex* index
     uint64_t pass = 0;
     uint64_t count = 0;
     if (blob == nullptr || !reader.Magic() || !reader.Signed(&channel) || !reader.Varint(&width) ||
-        !reader.Varint(&height) || !reader.Varint(&pass) || !reader.Varint(&count) || channel < -1 ||
+        !reader.Varint(&height) || !reader.Varint(&pass) || !reader.Varint(&count) || channel < INT32_MIN ||
         channel > INT32_MAX || width > INT32_MAX || height > INT32_MAX || pass > 2 ||
         count > reader.Left() / kLeastPictureBytes) {
         return kMotionBlobDamaged;

@@ -13,7 +13,8 @@ shift || true
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
   targets=(packet media_file record_scan recording_check video_jpeg video_mpeg4 video_h264 audio_g711 audio_g723 audio_ima
-    event_composer tool_arguments cache_database motion_index motion_picture small_picture case_file)
+    event_composer tool_arguments cache_database motion_index motion_picture small_picture case_file
+    footage_summary event_index recording_set typed_time)
 fi
 
 scripts/install-deps.sh --fuzz
@@ -36,7 +37,11 @@ run_target() {
     video_*) options+=(-detect_leaks=0 -max_len=16384) ;;
     # Each byte is a few samples of decoding: short inputs keep the search quick.
     audio_g723) options+=(-max_len=1200) ;;
-    packet | media_file | record_scan | recording_check) options+=(-max_len=16384) ;;
+    packet | media_file | record_scan | recording_check | footage_summary | event_index) options+=(-max_len=16384) ;;
+    # Up to four recordings of a folder in one input.
+    recording_set) options+=(-max_len=32768) ;;
+    # What people type: a line of text.
+    typed_time) options+=(-max_len=128) ;;
     # The commands complain on standard error by design.
     tool_arguments) options+=(-close_fd_mask=3) ;;
   esac

@@ -7,6 +7,7 @@
 #include "motion/MotionGrid.h"
 #include "motion/MotionIndexBlob.h"
 #include "motion/MotionQuery.h"
+#include "recording/IndexRecord.h"
 
 namespace {
 
@@ -172,4 +173,22 @@ TEST(MotionIndexBlob, ARoundTripKeepsWhatQueriesReadAndDamageIsRefusedWhole)
     std::vector<uint8_t> longer = blob;
     longer.push_back(0);
     EXPECT_EQ(DecodeMotionIndex(longer.data(), longer.size(), &back), kMotionBlobDamaged);
+}
+
+TEST(MotionIndexBlob, KeepsTheIndexOfAnyChannelAnIndexRecordCanName)
+{
+    // Units from 0x8000 on are read as negative: their channel numbers lie far below -1, and the
+    // cache must give their indexes back rather than refuse them and have them built again.
+    for (const int32_t unit : {0x7FFF, 0x8000, 0xA600, 0xFFFF}) {
+        for (const int32_t channel : {0, 1, 0x80}) {
+            MotionIndex index = IndexWith(4, {{1, 2, 5, 90}});
+            index.channel = IndexRecordChannelNumber(MakeIndexRecord(unit, channel, 0x00, 0));
+            std::vector<uint8_t> blob;
+            EncodeMotionIndex(index, &blob);
+            MotionIndex back;
+            ASSERT_EQ(DecodeMotionIndex(blob.data(), blob.size(), &back), kMotionBlobOk) << index.channel;
+            EXPECT_EQ(back.channel, index.channel);
+            EXPECT_EQ(back.pictures.size(), index.pictures.size());
+        }
+    }
 }
