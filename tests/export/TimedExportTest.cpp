@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Tav/TavPacketUtil.h"
+#include "export/CaptionCue.h"
 #include "export/ChannelExport.h"
 #include "export/Sha256.h"
 #include "recording/CaptionText.h"
@@ -289,6 +290,29 @@ TEST(TimedExportRequests, AreRefusedBeforeAnythingIsWritten)
         EXPECT_EQ(ExportChannel(request, nullptr, nullptr, &result), c.code) << c.name;
         EXPECT_FALSE(result.message.empty()) << c.name;
         EXPECT_TRUE(std::filesystem::is_empty(out.Path())) << c.name;
+    }
+}
+
+// A recorder's text reaches a subtitle track as UTF-8 whatever its bytes: what is no UTF-8
+// becomes U+FFFD, as the views show it.
+TEST(CaptionText, BytesThatAreNoUtf8BecomeReplacementCharacters)
+{
+    const std::string replacement = "\xEF\xBF\xBD";
+    const struct {
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"Gate 3", "Gate 3"},
+        {"T\xC3\xBCr \xE2\x82\xAC \xF0\x9F\x93\xB7", "T\xC3\xBCr \xE2\x82\xAC \xF0\x9F\x93\xB7"},
+        {"Latin-1 \xFC", "Latin-1 " + replacement},
+        {"cut \xE2\x82", "cut " + replacement + replacement},
+        {"overlong \xC0\xAF", "overlong " + replacement + replacement},
+        {"surrogate \xED\xA0\x80", "surrogate " + replacement + replacement + replacement},
+        {"past the last \xF4\x90\x80\x80", "past the last " + replacement + replacement + replacement + replacement},
+        {"\x80lone", replacement + "lone"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ValidUtf8(c.bytes), c.shown) << c.bytes;
     }
 }
 
