@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/CAboutDlg.h"
 #include "app/DialogControls.h"
@@ -218,7 +219,7 @@ void CKvrPlayerDlg::SetUpPanels()
     m_timeline = new TimelineController(this, this, &m_seek);
     m_events = new EventsController(this, this, m_session, &m_seek, m_timeline, [this] { return CommandViewIndex(); });
     m_exports = new ExportsController(this);
-    m_besideGrid = new QWidget(this);
+    m_besideGrid = MakePanelColumn(this);
     m_motion = new MotionController(this, m_besideGrid, m_session, &m_seek, &m_wndCameraWindow, m_timeline,
                                     [this] { return CommandViewIndex(); });
     auto* beside = new QVBoxLayout(m_besideGrid);
@@ -251,25 +252,37 @@ void CKvrPlayerDlg::SetUpPanels()
     m_timeline->FitLanes(CameraCount());
     // A panel shown or hidden takes or gives back its room at once.
     connect(m_timeline, &TimelineController::shownChanged, this, &CKvrPlayerDlg::FitPanels);
-    connect(m_events, &EventsController::shownChanged, this, &CKvrPlayerDlg::FitPanels);
-    connect(m_motion, &MotionController::shownChanged, this, &CKvrPlayerDlg::FitPanels);
-    connect(m_storyboard, &StoryboardController::shownChanged, this, &CKvrPlayerDlg::FitPanels);
-    connect(m_case, &CaseController::shownChanged, this, &CKvrPlayerDlg::FitPanels);
+    // A panel just shown goes first beside the grid: in a short column the others give way to it.
+    m_besideByAsk = {m_events->Panel(), m_motion->Panel(), m_storyboard->Panel(), m_case->Panel()};
+    const auto fitAsked = [this](QWidget* panel) {
+        return [this, panel](bool shown) {
+            if (shown) {
+                std::erase(m_besideByAsk, panel);
+                m_besideByAsk.insert(m_besideByAsk.begin(), panel);
+            }
+            FitPanels();
+        };
+    };
+    connect(m_events, &EventsController::shownChanged, this, fitAsked(m_events->Panel()));
+    connect(m_motion, &MotionController::shownChanged, this, fitAsked(m_motion->Panel()));
+    connect(m_storyboard, &StoryboardController::shownChanged, this, fitAsked(m_storyboard->Panel()));
+    connect(m_case, &CaseController::shownChanged, this, fitAsked(m_case->Panel()));
     FitPanels();
 }
 
 void CKvrPlayerDlg::FitPanels()
 {
-    if (m_timeline != nullptr) {
-        m_events->Panel()->setVisible(m_events->Shown());
-        m_motion->Panel()->setVisible(m_motion->Shown());
-        m_storyboard->Panel()->setVisible(m_storyboard->Shown());
-        m_case->Panel()->setVisible(m_case->Shown());
-        FitPanelsBesideGrid(this,
-                            {m_besideGrid,
-                             m_events->Shown() || m_motion->Shown() || m_storyboard->Shown() || m_case->Shown()},
-                            {m_timeline->Strip(), m_timeline->Shown()});
+    if (m_timeline == nullptr) {
+        return;
     }
+    std::vector<PanelWish> beside = {{m_events->Panel(), m_events->Shown()},
+                                     {m_motion->Panel(), m_motion->Shown()},
+                                     {m_storyboard->Panel(), m_storyboard->Shown()},
+                                     {m_case->Panel(), m_case->Shown()}};
+    std::ranges::sort(beside, {}, [this](const PanelWish& wish) {
+        return std::ranges::find(m_besideByAsk, wish.panel) - m_besideByAsk.begin();
+    });
+    FitPanelsBesideGrid(this, m_besideGrid, beside, {m_timeline->Strip(), m_timeline->Shown()});
 }
 
 void CKvrPlayerDlg::OnSize(int width, int height)

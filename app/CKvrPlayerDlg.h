@@ -187,7 +187,9 @@ public:
     TimelineHover* m_hover = nullptr;
     StoryboardController* m_storyboard = nullptr;
     CaseController* m_case = nullptr;
-    QWidget* m_besideGrid = nullptr;   // the events panel over the motion search and the storyboard
+    QWidget* m_besideGrid = nullptr;   // the events panel over the motion search, the storyboard and the bookmarks
+    // The panels beside the grid, the one shown last first: it keeps its room while the others give way.
+    std::vector<QWidget*> m_besideByAsk;
     ExportsController* m_exports = nullptr;
     PositionSliderTip* m_sliderTip = nullptr;
 

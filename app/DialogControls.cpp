@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "app/DialogFont.h"
 #include "resources/ResourceIds.h"
@@ -64,6 +65,18 @@ constexpr BottomPlacement kBottomPlacements[] = {
     {IDC_BUTTON_SNAPSHOT, 390, 80, 40, 40},     {IDC_BUTTON_MUTE, 480, 80, 25, 25},
     {IDC_SLIDER_VOLUME, 508, 80, 90, 30},       {IDC_CHECK_ORIGINAL_SIZE, 480, 40, 90, 20},
     {IDC_BUTTON_OPEN, 570, 45, 35, 35},
+};
+
+// The column beside the grid. Its panels' preferred heights (a wrapped label's among them) make no
+// claim on the window's height, which would squeeze the timeline: the column takes the grid's row,
+// never below the least height FitPanelsBesideGrid gives it.
+class PanelColumn : public QWidget {
+public:
+    explicit PanelColumn(QWidget* parent) : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    }
+    bool hasHeightForWidth() const override { return false; }
 };
 
 }  // namespace
@@ -161,6 +174,11 @@ void LayOutGridArea(QWidget* dialog, QWidget* grid)
     layout->addLayout(row, 1);
 }
 
+QWidget* MakePanelColumn(QWidget* dialog)
+{
+    return new PanelColumn(dialog);
+}
+
 void LayOutPanels(QWidget* dialog, QWidget* beside, QWidget* under)
 {
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
@@ -170,18 +188,32 @@ void LayOutPanels(QWidget* dialog, QWidget* beside, QWidget* under)
     under->setMinimumHeight(std::max(under->minimumHeight(), kUnderPanelMinimum));
 }
 
-void FitPanelsBesideGrid(QWidget* dialog, const PanelWish& beside, const PanelWish& under)
+void FitPanelsBesideGrid(QWidget* dialog, QWidget* column, const std::vector<PanelWish>& beside,
+                         const PanelWish& under)
 {
     const QSize area(dialog->width() - 2 * kGridMargin, dialog->height() - kControlsHeight);
-    const QSize besideLeast = beside.panel->minimumSize().expandedTo(beside.panel->minimumSizeHint());
-    const bool besideFits = beside.wanted &&
-                            area.width() >= kGridMinimum.width() + kGridMargin + besideLeast.width() &&
-                            area.height() >= besideLeast.height();
-    // The row of the grid and the panel beside it, at its least; the timeline takes what is left.
-    const int rowLeast = std::max(kGridMinimum.height(), besideFits ? besideLeast.height() : 0);
-    const int underLeast = std::max(under.panel->minimumHeight(), under.panel->minimumSizeHint().height());
-    const bool underFits = under.wanted && area.height() - rowLeast >= underLeast;
-    beside.panel->setVisible(besideFits);
+    const auto least = [](const QWidget* panel) { return panel->minimumSize().expandedTo(panel->minimumSizeHint()); };
+    // The timeline shows whenever the grid leaves it its least height: the column fits in the rest.
+    const bool underFits = under.wanted && area.height() - kGridMinimum.height() >= least(under.panel).height();
+    const int columnRoom = area.height() - (underFits ? least(under.panel).height() : 0);
+    const int widthRoom = area.width() - kGridMinimum.width() - kGridMargin;
+    const int spacing = std::max(0, column->layout()->spacing());
+    // The column's least is the sum of its shown panels' least heights: each panel is weighed alone,
+    // so one that does not fit gives way without taking the others with it.
+    int columnLeast = 0;
+    int shownCount = 0;
+    for (const PanelWish& wish : beside) {
+        const QSize panelLeast = least(wish.panel);
+        const int withPanel = columnLeast + (shownCount > 0 ? spacing : 0) + panelLeast.height();
+        const bool fits = wish.wanted && panelLeast.width() <= widthRoom && withPanel <= columnRoom;
+        if (fits) {
+            columnLeast = withPanel;
+            ++shownCount;
+        }
+        wish.panel->setVisible(fits);
+    }
+    column->setMinimumHeight(columnLeast);
+    column->setVisible(shownCount > 0);
     under.panel->setVisible(underFits);
     // Shown or hidden, a panel takes or gives back its room at once.
     dialog->layout()->invalidate();

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
 #include "app/DialogTemplate.h"
 
@@ -38,6 +39,8 @@ constexpr char kSoundOffAtSpeedTip[] = "Sound is off at this speed: it plays at 
 // panel goes beside it and the timeline under both, each taking its room while shown. The window
 // is never smaller than MinimumWindowSize, nor the grid than kGridMinimum.
 void LayOutGridArea(QWidget* dialog, QWidget* grid);
+// The column of panels beside the grid, for LayOutPanels.
+QWidget* MakePanelColumn(QWidget* dialog);
 void LayOutPanels(QWidget* dialog, QWidget* beside, QWidget* under);
 
 // The grid's least size: at 64 cameras (8 rows) every title bar still shows.
@@ -52,6 +55,9 @@ struct PanelWish {
     bool wanted;
 };
 // Shows each wanted panel while the window has room for it with the grid at its least size, and
-// hides it otherwise: the panels give way before the grid does (the events panel when the window
-// is too narrow or too short for it, the timeline when too short), and come back with the room.
-void FitPanelsBesideGrid(QWidget* dialog, const PanelWish& beside, const PanelWish& under);
+// hides it otherwise: the panels give way before the grid does, and come back with the room. The
+// timeline under the grid gives way when the window is too short for it; the panels of `column`
+// beside the grid share what it leaves, each giving way alone when too wide or when the panels
+// before it in `beside` leave it too little height.
+void FitPanelsBesideGrid(QWidget* dialog, QWidget* column, const std::vector<PanelWish>& beside,
+                         const PanelWish& under);

@@ -1,10 +1,16 @@
 // Pictures on the timeline in the main dialog: the key frame under a resting pointer, and the
-// storyboard spread over the timeline's stretch, its click, its narrowing and widening, on
-// recordings the tests write.
+// storyboard spread over the timeline's stretch, its click, its narrowing and widening, and its
+// place in the column beside the grid, on recordings the tests write.
 #include <QCheckBox>
+#include <QLayout>
 #include <QTest>
+#include <QTreeWidget>
 #include <algorithm>
+#include <vector>
 
+#include "app/CaseController.h"
+#include "app/DialogControls.h"
+#include "app/EventsController.h"
 #include "app/PictureSupply.h"
 #include "app/StoryboardController.h"
 #include "app/TimelineController.h"
@@ -16,6 +22,8 @@
 #include "tests/app/PlayerFixture.h"
 #include "tests/motion/MotionScene.h"
 #include "tests/support/TimedPackets.h"
+#include "ui/bookmarks/BookmarksPanel.h"
+#include "ui/events/EventsPanel.h"
 #include "ui/shell/SmallPictureImage.h"
 #include "ui/storyboard/StoryboardBoard.h"
 #include "ui/storyboard/StoryboardPanel.h"
@@ -190,4 +198,84 @@ TEST_F(StoryboardWindowTest, PicturesComeFromTheCacheWhenTheRecordingOpensAgain)
     dlg->m_storyboard->Rebuild();
     ASSERT_TRUE(WaitUntil([&] { return BoardFilled(); }, 10000));
     EXPECT_EQ(dlg->m_pictures->Decoded(), 0);
+}
+
+// The panels wanted beside the grid share its column, each at no less than its least height; where
+// the column is too short for them all, the one shown last keeps its room and the others give way
+// until the window has room again.
+TEST_F(StoryboardWindowTest, BookmarksShownWithTheStoryboardShareTheColumnBesideTheGrid)
+{
+    StartWithScene();
+    const auto resize = [&](QSize size) {
+        dlg->resize(size);
+        ASSERT_TRUE(WaitUntil([&] { return dlg->size() == size; }));
+    };
+    const QSize roomy(1000, 900);
+    resize(roomy);
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    QWidget* events = dlg->m_events->Panel();
+    QWidget* storyboard = dlg->m_storyboard->Panel();
+    QWidget* bookmarks = dlg->m_case->Panel();
+    const auto least = [](const QWidget* panel) { return panel->minimumSizeHint().height(); };
+    const auto expectShown = [&](const std::vector<QWidget*>& shown, int line) {
+        SCOPED_TRACE(line);
+        QCoreApplication::processEvents();
+        const QRect grid = dlg->m_wndCameraWindow.geometry();
+        int top = grid.top();
+        for (QWidget* panel : {events, storyboard, bookmarks}) {
+            const bool expected = std::find(shown.begin(), shown.end(), panel) != shown.end();
+            EXPECT_EQ(panel->isVisible(), expected) << panel->objectName().toStdString();
+            if (!expected) {
+                continue;
+            }
+            const QRect place(panel->mapTo(dlg.get(), QPoint()), panel->size());
+            EXPECT_GE(place.height(), least(panel)) << panel->objectName().toStdString();
+            EXPECT_GE(place.top(), top) << panel->objectName().toStdString();
+            EXPECT_GT(place.left(), grid.right());
+            EXPECT_LE(place.bottom(), grid.bottom());
+            top = place.bottom() + 1;
+        }
+    };
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(dlg.get(), key, modifiers);
+    };
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+
+    press(Qt::Key_B);
+    expectShown({storyboard}, __LINE__);
+    press(Qt::Key_B, ctrlShift);
+    expectShown({storyboard, bookmarks}, __LINE__);
+    EXPECT_GT(dlg->m_case->Panel()->list->viewport()->height(), 0);
+    press(Qt::Key_E);
+    expectShown({events, storyboard, bookmarks}, __LINE__);
+    // Their preferred heights take none of the timeline's.
+    EXPECT_EQ(Strip()->height(), Strip()->sizeHint().height());
+
+    // A window whose column has room for a panel or two: the storyboard, shown first, gives way.
+    const int spacing = dlg->m_besideGrid->layout()->spacing();
+    const int controls = MinimumWindowSize().height() - kGridMinimum.height();
+    // The window's height for a column of `column` pixels over the timeline at its least.
+    const auto withColumn = [&](int column) {
+        resize(QSize(roomy.width(), controls + Strip()->minimumHeight() + column));
+    };
+    withColumn(least(events) + spacing + least(bookmarks));
+    expectShown({events, bookmarks}, __LINE__);
+    EXPECT_TRUE(dlg->m_storyboard->Shown());
+    press(Qt::Key_E);
+    withColumn(std::max(least(storyboard), least(bookmarks)) + spacing);
+    expectShown({bookmarks}, __LINE__);
+    // Shown again, the storyboard takes the room; and so do the bookmarks after it.
+    press(Qt::Key_B);
+    press(Qt::Key_B);
+    expectShown({storyboard}, __LINE__);
+    press(Qt::Key_B, ctrlShift);
+    press(Qt::Key_B, ctrlShift);
+    expectShown({bookmarks}, __LINE__);
+
+    resize(roomy);
+    expectShown({storyboard, bookmarks}, __LINE__);
+    // The settings are the test program's for all its tests: leave the panels as they start.
+    dlg->m_storyboard->SetShown(false);
+    dlg->m_case->SetShown(false);
 }
