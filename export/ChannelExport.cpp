@@ -1,6 +1,7 @@
 #include "export/ChannelExport.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,12 +26,37 @@
 
 namespace {
 
-// The recordings the export reads: the request's set, or its one recording laid out as a set
-// of one, as many records as its index holds now.
-RecordingSet SourcesOf(const ExportRequest& request)
+// The set laid out anew from its recordings that can still be read, when some went away since
+// it was laid out (and the range is given in times, which a new layout keeps): their media
+// files into `gone`. The set as it was otherwise.
+RecordingSet WithoutRecordingsGone(const RecordingSet& set, bool recordBounds, std::vector<std::string>* gone)
+{
+    std::vector<std::string> present;
+    std::vector<std::string> missing;
+    for (const SetPart& part : set.parts) {
+        const bool readable = access(part.mediaPath.c_str(), R_OK) == 0 && access(part.indexPath.c_str(), R_OK) == 0;
+        (readable ? present : missing).push_back(part.mediaPath);
+    }
+    RecordingSet laidOut;
+    if (missing.empty() || present.empty() || recordBounds || BuildRecordingSet(present, set.name, &laidOut) != 0) {
+        return set;   // nothing gone; or the export says what cannot be read
+    }
+    *gone = missing;
+    for (const SetProblem& problem : laidOut.problems) {
+        gone->push_back(problem.path);
+    }
+    return laidOut;
+}
+
+// The recordings the export reads: the request's set (without those gone since it was laid
+// out), or its one recording laid out as a set of one, as many records as its index holds now.
+RecordingSet SourcesOf(const ExportRequest& request, std::vector<std::string>* gone = nullptr)
 {
     if (!request.recordings.parts.empty()) {
-        return request.recordings;
+        std::vector<std::string> unused;
+        return WithoutRecordingsGone(request.recordings,
+                                     request.fromRecord != kExportNoRecord || request.toRecord != kExportNoRecord,
+                                     gone != nullptr ? gone : &unused);
     }
     const std::string indexPath = IndexPathFor(request.mediaPath);
     struct stat status {};
@@ -253,7 +279,9 @@ int32_t ExportChannel(const ExportRequest& asked, const ExportProgressCallback& 
     result->outPath = outputs.front();
     result->sidecarPath = ExportSidecarPath(request.outPath);
     result->container = HasExtension(request.outPath, ".mp4") ? "mp4" : "matroska";
-    const RecordingSet sources = SourcesOf(request);
+    const RecordingSet sources = SourcesOf(request, &result->recordingsGone);
+    // What the sidecar tells of the set is what was read.
+    request.recordings = request.recordings.parts.empty() ? request.recordings : sources;
     int32_t code = CheckRequest(request, channels, &result->message);
     if (code == kExportOk) {
         // A split's files are named by the plan (a camera left out, a run of one codec): they
@@ -264,6 +292,9 @@ int32_t ExportChannel(const ExportRequest& asked, const ExportProgressCallback& 
     std::vector<ExportPlan> plans;
     if (code == kExportOk) {
         code = PlanExports(sources, request, channels, &plans, &result->message, &result->channelsWithoutVideo);
+    }
+    if (code == kExportOk) {
+        ConfirmCodecRuns(sources, &plans);
     }
     if (code == kExportOk && request.onlyStretches) {
         code = PlanPieces(sources, request, &plans, &result->channelsWithoutStretches, &result->message);

@@ -96,6 +96,7 @@ struct DamagedPacket {
     std::string reason;
     int32_t part = 0;                 // the recording of the set it lies in
     int32_t partRecord = 0;           // and its index position there
+    std::string media;                // that recording's media file
     int32_t channel = -1;             // the channel it was taken for
 };
 
@@ -182,6 +183,9 @@ struct ExportResult {
     std::vector<int32_t> channelsWithoutStretches;
     std::vector<std::string> outPaths;   // every file written but the sidecar
     std::vector<ExportCut> cuts;         // recordings cut short where the range runs into the cut
+    // Recordings of the set that went away (or can no longer be read) since it was laid out: the
+    // rest was laid out anew and exported, its records counted through the set as read.
+    std::vector<std::string> recordingsGone;
 };
 
 // Exports as the request says. kExportOk, or a code above with result->message set. `progress`

@@ -11,6 +11,7 @@
 #include "export/ExportVideoStream.h"
 #include "export/PacketClock.h"
 #include "recording/RecordScan.h"
+#include "recording/MediaFileMng.h"
 #include "recording/RecordWalk.h"
 
 namespace {
@@ -373,6 +374,21 @@ int32_t VideoChannelsOf(const RecordingSet& recordings, std::vector<int32_t>* ch
 
 namespace {
 
+// Each plan's place among the runs of its channel that are left, and their number.
+void NumberRuns(std::vector<ExportPlan>* plans)
+{
+    for (ExportPlan& plan : *plans) {
+        plan.run = 0;
+        plan.runs = 0;
+        for (const ExportPlan& other : *plans) {
+            if (other.channel == plan.channel) {
+                plan.run += &other < &plan ? 1 : 0;
+                ++plan.runs;
+            }
+        }
+    }
+}
+
 // The channel's stretches, padded, held within the request's range, in order and joined where
 // they touch.
 std::vector<ExportStretch> PaddedStretches(const ExportRequest& request, int32_t channel)
@@ -489,17 +505,66 @@ int32_t PlanPieces(const RecordingSet& recordings, const ExportRequest& request,
                                              : "no stretch asked for holds a picture of the channels in the range";
         return kExportNoVideo;
     }
-    // The runs of a channel keep their places among its runs that are left.
-    for (ExportPlan& plan : kept) {
-        plan.run = 0;
-        plan.runs = 0;
-        for (const ExportPlan& other : kept) {
-            if (other.channel == plan.channel) {
-                plan.run += &other < &plan ? 1 : 0;
-                ++plan.runs;
-            }
-        }
-    }
+    NumberRuns(&kept);
     *plans = std::move(kept);
     return kExportOk;
+}
+
+namespace {
+
+// Whether a run of one codec holds a key frame of its codec that tells its picture size.
+bool RunHasUsableKeyFrame(MediaFileMng& manager, const ExportPlan& run, std::vector<uint8_t>& buffer)
+{
+    for (int32_t position = run.first; position <= run.last; ++position) {
+        IndexRecord record{};
+        if (manager.ReadRecordAt(position, &record) != 0) {
+            return false;
+        }
+        if (IndexRecordChannelNumber(record) != run.channel || !IndexKindIsVideo(record.kind) ||
+            !IndexKindStopsForward(record.kind)) {
+            continue;
+        }
+        const int32_t length = manager.ReadAt(position, buffer.data());
+        const uint8_t* packet = buffer.data();
+        if (length <= kTavHeaderSize || !TavIsVideo(packet) || TavGetChannelNumber(packet) != run.channel ||
+            packet[0] != run.videoType || !TavIsKeyFrame(packet)) {
+            continue;
+        }
+        const uint8_t* data = TavIsJpeg(packet) ? packet : TavGetPayload(packet);
+        const int32_t dataLength = TavIsJpeg(packet) ? length : TavGetPayloadLength(packet);
+        if (ExportVideoStream::TellsPictureSize(run.videoType, data, dataLength)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void ConfirmCodecRuns(const RecordingSet& recordings, std::vector<ExportPlan>* plans)
+{
+    MediaFileMng manager;
+    if (plans->size() < 2 || manager.OpenSet(recordings, false) != 0) {
+        return;   // the copy says what cannot be read
+    }
+    std::vector<uint8_t> buffer(kMediaReadCapacity);
+    std::vector<ExportPlan> kept;
+    bool joined = false;   // the run before took in one that no picture could begin
+    for (const ExportPlan& plan : *plans) {
+        const bool sameChannel = !kept.empty() && kept.back().channel == plan.channel && plan.run > 0;
+        // No picture of it can begin a track: its packets are the run before's, damaged; and
+        // the run after it, of the codec before it, goes on with that one.
+        if (sameChannel && ((joined && plan.videoType == kept.back().videoType) ||
+                            !RunHasUsableKeyFrame(manager, plan, buffer))) {
+            ExportPlan& before = kept.back();
+            joined = plan.videoType != before.videoType;
+            before.last = plan.last;
+            before.nextVideoType = plan.nextVideoType;
+            continue;
+        }
+        joined = false;
+        kept.push_back(plan);
+    }
+    NumberRuns(&kept);
+    *plans = std::move(kept);
 }

@@ -45,6 +45,11 @@ struct ExportPlan {
 int32_t PlanExports(const RecordingSet& recordings, const ExportRequest& request, const std::vector<int32_t>& channels,
                     std::vector<ExportPlan>* plans, std::string* message, std::vector<int32_t>* withoutVideo = nullptr);
 
+// Joins to the run before it each run of a new codec that holds no key frame of its codec
+// decoding far enough to tell its picture size (one packet whose type byte is damaged, say):
+// its packets are then listed as damaged rather than failing the channel.
+void ConfirmCodecRuns(const RecordingSet& recordings, std::vector<ExportPlan>* plans);
+
 // With request.onlyStretches, narrows each plan to the pieces of its channel's stretches and
 // leaves out the plans without any (their channels, when none of theirs is left, named in
 // `withoutStretches`). kExportOk; kExportNoVideo with `message` set when nothing is left;

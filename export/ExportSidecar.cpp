@@ -170,7 +170,7 @@ void PutDamaged(JsonWriter& json, const ExportRequest& request, const ExportResu
         }
         if (isSet) {
             // Where it lies in its own recording, which the set's position alone does not say.
-            json.Field("media", request.recordings.parts[static_cast<size_t>(damaged.part)].mediaPath);
+            json.Field("media", damaged.media);
             json.Field("mediaRecord", damaged.partRecord);
         }
         json.Field("reason", damaged.reason);
@@ -367,6 +367,14 @@ std::string BuildExportSidecar(const ExportRequest& request, const ExportResult&
         PutTracks(json, request, result, sources);
     }
     PutExportCuts(json, result);
+    if (!result.recordingsGone.empty()) {
+        json.Key("recordingsGone");
+        json.BeginArray();
+        for (const std::string& gone : result.recordingsGone) {
+            json.String(gone);
+        }
+        json.EndArray();
+    }
     if (request.onlyStretches) {
         json.Key("onlyStretches");
         json.BeginObject();

@@ -1,5 +1,6 @@
 #include "export/ExportVideoStream.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -84,6 +85,23 @@ void ExtractHeaders(AVCodecID id, const uint8_t* data, int32_t length, AVCodecPa
 }
 
 }  // namespace
+
+bool ExportVideoStream::TellsPictureSize(uint8_t videoType, const uint8_t* keyFrame, int32_t keyFrameLength)
+{
+    int width = 0;
+    int height = 0;
+    const AVCodecID codec = VideoCodecFor(videoType);
+    return codec != AV_CODEC_ID_NONE && ProbePictureSize(codec, keyFrame, keyFrameLength, &width, &height);
+}
+
+bool ExportVideoStream::Writable(uint8_t videoType, const uint8_t* data, int32_t length)
+{
+    if (VideoCodecFor(videoType) != AV_CODEC_ID_H264) {
+        return true;
+    }
+    const uint8_t startCode[] = {0, 0, 1};
+    return length >= 3 && std::search(data, data + length, startCode, startCode + 3) != data + length;
+}
 
 std::string ExportVideoStream::CodecName(uint8_t videoType)
 {

@@ -23,6 +23,12 @@ public:
 
     // "H.264", "MPEG-4" or "JPEG"; "" for a type no container here takes.
     static std::string CodecName(uint8_t videoType);
+    // Whether a key frame of that type, as it will be written, decodes far enough to tell its
+    // picture size: what a stream needs to begin with it.
+    static bool TellsPictureSize(uint8_t videoType, const uint8_t* keyFrame, int32_t keyFrameLength);
+    // Whether coded bytes of that type can go into a container as they are: H.264 needs a start
+    // code before its units, or the writers keep nothing of it.
+    static bool Writable(uint8_t videoType, const uint8_t* data, int32_t length);
 
 private:
     int32_t WriteHeld(int64_t duration);

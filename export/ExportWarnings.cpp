@@ -15,10 +15,8 @@ std::string Counted(int64_t count, const char* one, const char* several)
 std::string Where(const ExportRequest& request, const DamagedPacket& packet)
 {
     std::string where = "record " + std::to_string(packet.record);
-    const std::vector<SetPart>& parts = request.recordings.parts;
-    if (packet.part >= 0 && static_cast<size_t>(packet.part) < parts.size()) {
-        where += " (record " + std::to_string(packet.partRecord) + " of " +
-                 parts[static_cast<size_t>(packet.part)].mediaPath + ")";
+    if (!request.recordings.parts.empty() && !packet.media.empty()) {
+        where += " (record " + std::to_string(packet.partRecord) + " of " + packet.media + ")";
     }
     return where;
 }
@@ -61,6 +59,9 @@ std::vector<std::string> ExportWarnings(const ExportRequest& request, const Expo
             lines.push_back(Counted(track.unkeyedFrames, "picture", "pictures") + " of " + CameraName(track.channel) +
                             " left out: " + next.videoCodec + " before its first key frame, which no track decodes");
         }
+    }
+    for (const std::string& gone : result.recordingsGone) {
+        lines.push_back(gone + ": gone since the set was laid out; the rest of the set was exported");
     }
     if (result.retimedFrames > 0) {
         lines.push_back(Counted(result.retimedFrames, "frame", "frames") +

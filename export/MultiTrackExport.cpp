@@ -7,6 +7,7 @@
 #include "export/ExportMuxer.h"
 #include "export/ExportNames.h"
 #include "export/ExportOutputs.h"
+#include "export/ExportVideoStream.h"
 #include "export/PacketClock.h"
 #include "export/TrackCopier.h"
 #include "recording/IndexRecord.h"
@@ -25,9 +26,10 @@ const SetPart& PartAt(const RecordingSet& sources, int32_t position)
     return sources.parts[at < sources.segments.size() ? static_cast<size_t>(sources.segments[at].part) : 0];
 }
 
-// The key frame the track will begin with, read ahead of the pass: its bytes and its time.
-// kExportOk, or a failure code with `message` set.
-int32_t ReadFirstKeyFrame(MediaFileMng& manager, const RecordingSet& sources, const TrackCopier& copier,
+// The key frame the track will begin with, read ahead of the pass: its bytes and its time. A
+// key frame too damaged to tell its picture size is passed by for the next. kExportOk, or a
+// failure code with `message` set.
+int32_t ReadFirstKeyFrame(MediaFileMng& manager, const RecordingSet& sources, TrackCopier& copier,
                           uint8_t* buffer, std::vector<uint8_t>* bytes, int64_t* time, std::string* message)
 {
     const ExportPlan& plan = copier.Plan();
@@ -43,7 +45,9 @@ int32_t ReadFirstKeyFrame(MediaFileMng& manager, const RecordingSet& sources, co
         }
         // A packet that cannot be read is left for the pass to list.
         const int32_t found = copier.KeyFrameIn(record.kind, buffer, manager.ReadAt(position, buffer), bytes, time);
-        if (found > 0) {
+        if (found > 0 && ExportVideoStream::TellsPictureSize(plan.videoType, bytes->data(),
+                                                             static_cast<int32_t>(bytes->size()))) {
+            copier.BeginAt(position);
             return kExportOk;
         }
         if (found < 0) {

@@ -7,25 +7,21 @@
 #include "audio/AudioCodecId.h"
 #include "export/ExportMuxer.h"
 #include "export/ExportNames.h"
+#include "export/ExportVideoStream.h"
 #include "export/PacketClock.h"
 #include "recording/IndexRecord.h"
 #include "recording/MediaFileMng.h"
 
-namespace {
-
-// A JPEG packet is one whole JPEG stream, its header inside the first marker segment; other
-// video goes without the packet's header.
-void CodedBytes(const uint8_t* packet, int32_t length, const uint8_t** data, int32_t* dataLength)
+void CodedVideoBytes(const uint8_t* packet, int32_t length, const uint8_t** data, int32_t* dataLength)
 {
+    // A JPEG packet is one whole JPEG stream, its header inside the first marker segment.
     *data = TavIsJpeg(packet) ? packet : TavGetPayload(packet);
     *dataLength = TavIsJpeg(packet) ? length : TavGetPayloadLength(packet);
 }
 
-}  // namespace
-
 TrackCopier::TrackCopier(const ExportRequest& request, const RecordingSet& sources, const ExportPlan& plan,
                          ExportTrack* track, std::vector<DamagedPacket>* damaged)
-    : request(request), sources(sources), plan(plan), track(track), damaged(damaged)
+    : request(request), sources(sources), plan(plan), track(track), damaged(damaged), startAt(plan.first)
 {
 }
 
@@ -104,19 +100,23 @@ int32_t TrackCopier::KeyFrameIn(uint8_t kind, const uint8_t* packet, int32_t len
     }
     const uint8_t* data = nullptr;
     int32_t dataLength = 0;
-    CodedBytes(packet, length, &data, &dataLength);
+    CodedVideoBytes(packet, length, &data, &dataLength);
+    if (!ExportVideoStream::Writable(packet[0], data, dataLength)) {
+        return 0;
+    }
     bytes->assign(data, data + dataLength);
     return 1;
 }
 
 void TrackCopier::Damaged(int32_t position, const std::string& reason)
 {
-    DamagedPacket packet{position, reason, 0, position, plan.channel};
+    DamagedPacket packet{position, reason, 0, position, "", plan.channel};
     const size_t at = SegmentOf(sources, position);
     if (at < sources.segments.size()) {
         const SetSegment& segment = sources.segments[at];
         packet.part = segment.part;
         packet.partRecord = segment.localStart + (position - segment.globalStart);
+        packet.media = sources.parts[static_cast<size_t>(segment.part)].mediaPath;
     }
     damaged->push_back(packet);
     ++track->damaged;
@@ -135,7 +135,7 @@ int32_t TrackCopier::Take(int32_t position, uint8_t kind, const uint8_t* packet,
     if (!ended && position > plan.last) {
         ended = true;   // the next run of the channel takes it from here
     }
-    if (ended || position < plan.first) {
+    if (ended || position < startAt) {
         return ended ? kTrackEnded : kExportOk;
     }
     if (length == kMediaReadFailed) {
@@ -214,6 +214,13 @@ int32_t TrackCopier::TakeVideo(const uint8_t* packet, int32_t length, int32_t po
         return kTrackEnded;
     }
     const bool key = TavIsKeyFrame(packet);
+    const uint8_t* data = nullptr;
+    int32_t dataLength = 0;
+    CodedVideoBytes(packet, length, &data, &dataLength);
+    if (!ExportVideoStream::Writable(packet[0], data, dataLength)) {
+        Damaged(position, "its H.264 bytes hold no start code");
+        return kExportOk;
+    }
     if (request.keyFramesOnly && !key) {
         return kExportOk;
     }
@@ -238,9 +245,6 @@ int32_t TrackCopier::TakeVideo(const uint8_t* packet, int32_t length, int32_t po
     }
     lastStepMs = lastVideoMs < 0 ? 0 : ms - lastVideoMs;
     lastVideoMs = ms;
-    const uint8_t* data = nullptr;
-    int32_t dataLength = 0;
-    CodedBytes(packet, length, &data, &dataLength);
     if (muxer->WriteVideo(index, data, dataLength, ms, key) != 0) {
         *message = "writing the video failed";
         return kExportWriteFailed;

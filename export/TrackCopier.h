@@ -18,6 +18,10 @@
 
 class ExportMuxer;
 
+// The bytes of a video packet as they are written: a JPEG packet whole (it is one JPEG stream,
+// its header inside the first marker segment), other video without the packet's header.
+void CodedVideoBytes(const uint8_t* packet, int32_t length, const uint8_t** data, int32_t* dataLength);
+
 // Take's answer once the range has ended for the channel.
 constexpr int32_t kTrackEnded = 1;
 
@@ -35,6 +39,8 @@ public:
     // not; -1 when the range has ended before it.
     int32_t KeyFrameIn(uint8_t kind, const uint8_t* packet, int32_t length, std::vector<uint8_t>* bytes,
                        int64_t* time) const;
+    // The copy begins with the key frame at `position` (one KeyFrameIn found), not the plan's.
+    void BeginAt(int32_t position) { startAt = position; }
     // How the channel's audio is stored in a file of that container; None when none is copied.
     ExportAudioKind AudioKind(bool mp4) const;
     // Track `index` of `muxer`, a file of that container, is where the packets go, their times
@@ -78,6 +84,7 @@ private:
     ExportAudioKind audioKind = ExportAudioKind::None;
     MonoPcm pcm;
     std::vector<int16_t> samples;
+    int32_t startAt = 0;          // the records before it are not the track's
     bool started = false;
     bool ended = false;
     int64_t lastVideoMs = -1;

@@ -383,6 +383,55 @@ TEST(MultiChannelExport, ADamagedPacketIsLeftOutOfItsOwnTrack)
         << FileText(result.sidecarPath);
 }
 
+// Damage that once cost more than its packet: H.264 bytes without a start code, which the
+// containers keep nothing of (counted, yet missing from the file), and one key frame whose type
+// byte names another codec, which began a run of that codec no track could begin with (and
+// failed the whole export).
+TEST(MultiChannelExport, APacketTheContainerCannotHoldIsLeftOutAlone)
+{
+    const struct {
+        const char* name;
+        int32_t frame;       // of channel 0: a key frame every 5
+        void (*damage)(std::vector<uint8_t>& media, size_t packet, size_t payload);
+        const char* reason;
+    } cases[] = {
+        {"no start code", 3, [](std::vector<uint8_t>& media, size_t, size_t payload) { media[payload + 3] = 0; },
+         "its H.264 bytes hold no start code"},
+        {"a key frame said to be JPEG", 5, [](std::vector<uint8_t>& media, size_t packet, size_t) {
+             media[packet] = kTavJpegType;
+         },
+         "holds JPEG video where the channel's video is H.264"},
+    };
+    for (const auto& c : cases) {
+        FourCameras recording;
+        ASSERT_TRUE(recording.written);
+        const int32_t damaged = VideoRecordsOf(recording.records, 0)[static_cast<size_t>(c.frame)];
+        const std::vector<uint8_t>& packet = recording.records[static_cast<size_t>(damaged)].packet;
+        ASSERT_EQ(packet[0], 0x45) << c.name;   // H.264
+        std::vector<uint8_t> index = ReadFileBytes(recording.files.index);
+        std::vector<uint8_t> media = ReadFileBytes(recording.files.media);
+        const size_t at = static_cast<size_t>(damaged) * 20 + 16;
+        const size_t offset = size_t{index[at]} | size_t{index[at + 1]} << 8 | size_t{index[at + 2]} << 16 |
+                              size_t{index[at + 3]} << 24;
+        const size_t payload = offset + static_cast<size_t>(TavGetPayload(packet.data()) - packet.data());
+        ASSERT_EQ(media[payload + 3], 1) << c.name;   // the start code 00 00 00 01
+        c.damage(media, offset, payload);
+        ASSERT_TRUE(WriteFileBytes(recording.files.media, media));
+
+        TempDir out;
+        ExportResult result;
+        ASSERT_EQ(Export(recording.Request({0}, out.File("camera.mkv")), &result), kExportOk) << c.name << result.message;
+        ASSERT_EQ(result.damaged.size(), 1u) << c.name;
+        EXPECT_EQ(result.damaged[0].record, damaged) << c.name;
+        EXPECT_EQ(result.damaged[0].reason, c.reason) << c.name;
+        ASSERT_EQ(result.tracks.size(), 1u) << c.name;
+        const ExportedTracks file = ReadExportedTracks(out.File("camera.mkv"));
+        ASSERT_EQ(file.Of(true).size(), 1u) << c.name;
+        EXPECT_EQ(file.Of(true)[0]->packets.size(), 19u) << c.name;
+        EXPECT_EQ(result.videoFrames, 19) << c.name;
+    }
+}
+
 // A split's files: a camera of one codec keeps its plain name; each run of a camera whose codec
 // changes is named by its codec, and a codec the camera comes back to is counted on.
 TEST(MultiChannelExport, ASplitNamesEachRunByItsCodec)

@@ -57,11 +57,14 @@ bool Describe(BaseRecording* base, std::string* error)
     return true;
 }
 
-std::unique_ptr<BaseRecording> MakeBase(std::string* error)
+}  // namespace
+
+std::unique_ptr<BaseRecording> SynthesizedRecording(const std::string& start, std::string* error)
 {
     TempDir dir;
     const std::string media = dir.File("base.kvr");
-    const ToolRun synth = Kvrtool("synth " + Quoted(media) + kSynthOptions);
+    const std::string startOption = start.empty() ? "" : " --start " + Quoted(start);
+    const ToolRun synth = Kvrtool("synth " + Quoted(media) + kSynthOptions + startOption);
     if (synth.status != 0) {
         *error = "kvrtool synth failed: " + synth.err;
         return nullptr;
@@ -74,8 +77,6 @@ std::unique_ptr<BaseRecording> MakeBase(std::string* error)
     }
     return base;
 }
-
-}  // namespace
 
 bool BaseRecording::IsVideo(const BasePacket& packet) const
 {
@@ -90,7 +91,7 @@ bool BaseRecording::IsAudio(const BasePacket& packet) const
 const BaseRecording* SharedBaseRecording(std::string* error)
 {
     static std::string failure;
-    static const std::unique_ptr<BaseRecording> base = MakeBase(&failure);
+    static const std::unique_ptr<BaseRecording> base = SynthesizedRecording("", &failure);
     *error = failure;
     return base.get();
 }

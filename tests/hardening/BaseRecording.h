@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,3 +31,8 @@ struct BaseRecording {
 // The base recording of this process, made on first use; null (with the reason in `error`)
 // when kvrtool could not make it or it is not laid out as expected.
 const BaseRecording* SharedBaseRecording(std::string* error);
+
+// A recording made as the base one is, its footage beginning at `start` (kvrtool synth's
+// --start, "2026-01-02T03:04:00"; "" for the tool's own), for sets of recordings that follow one
+// another; null with the reason in `error`.
+std::unique_ptr<BaseRecording> SynthesizedRecording(const std::string& start, std::string* error);

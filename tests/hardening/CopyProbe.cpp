@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <memory>
 
 #include "Tav/TavPacketUtil.h"
@@ -10,6 +9,7 @@
 #include "playback/RegisterViews.h"
 #include "recording/MediaFileMng.h"
 #include "recording/RecordWalk.h"
+#include "tests/hardening/ManagerRead.h"
 
 namespace {
 
@@ -21,24 +21,10 @@ constexpr int32_t kMixedReads = 40;
 // Exact steps: one for each of the first views, from a random record in a random direction.
 constexpr int32_t kSteppedViews = 8;
 
-enum class Reader { Next, Previous, At };
-
-const char* NameOf(Reader reader)
-{
-    return reader == Reader::Next ? "ReadNext" : reader == Reader::Previous ? "ReadPrevious" : "ReadAt";
-}
-
 bool IsReadResult(Reader reader, int32_t result)
 {
     return result == kMediaNoMoreData || result == kMediaReadFailed || result == kMediaIndexFailed ||
            (reader == Reader::At && result == kMediaNotStopped);
-}
-
-std::string HashOf(const std::string& path)
-{
-    std::string hex;
-    int64_t size = 0;
-    return Sha256OfFile(path, &hex, &size) == 0 ? hex + ":" + std::to_string(size) : "unreadable";
 }
 
 // One pass over a copy; lives for that copy only.
@@ -95,46 +81,29 @@ private:
     // One read, checked, its packet delivered. The read's result.
     int32_t Read(Reader reader, int32_t position)
     {
-        int32_t result = 0;
-        switch (reader) {
-        case Reader::Next:
-            result = manager.ReadNext(buffer.get());
-            break;
-        case Reader::Previous:
-            result = manager.ReadPrevious(buffer.get());
-            break;
-        case Reader::At:
-            result = manager.ReadAt(position, buffer.get());
-            break;
-        }
+        const int32_t result = ReadWith(manager, reader, position, buffer.get());
         if (result <= 0) {
             counts->readFailures += result == kMediaReadFailed;
             counts->indexFailures += result == kMediaIndexFailed;
             if (!IsReadResult(reader, result)) {
-                Problem(std::string(NameOf(reader)) + " gave " + std::to_string(result));
+                Problem(std::string(ReaderName(reader)) + " gave " + std::to_string(result));
             }
             return result;
         }
-        CheckPacket(NameOf(reader), result);
+        CheckPacket(ReaderName(reader), result);
         views.Deliver(manager.record.kind, Lend(result).get());
         return result;
     }
 
-    // The packet just read, in an allocation of exactly its length: whatever a view reads past
-    // the bytes the packet claims is caught, not hidden inside the manager's larger buffer.
-    std::unique_ptr<uint8_t[]> Lend(int32_t length)
-    {
-        std::unique_ptr<uint8_t[]> packet(new uint8_t[static_cast<size_t>(length)]);
-        memcpy(packet.get(), buffer.get(), static_cast<size_t>(length));
-        return packet;
-    }
+    // The packet just read, as a view receives it.
+    std::unique_ptr<uint8_t[]> Lend(int32_t length) { return LentPacket(buffer.get(), length); }
 
     void CheckPacket(const char* what, int32_t length)
     {
         ++counts->packets;
-        if (static_cast<uint32_t>(length) > kMediaReadCapacity || TavGetTotalLength(buffer.get()) != static_cast<uint32_t>(length)) {
-            Problem(std::string(what) + " returned " + std::to_string(length) + " bytes of a packet of " +
-                    std::to_string(TavGetTotalLength(buffer.get())));
+        const std::string problem = ReturnedPacketProblem(what, buffer.get(), length);
+        if (!problem.empty()) {
+            Problem(problem);
         }
     }
 
@@ -147,7 +116,7 @@ private:
                 return;
             }
         }
-        Problem(std::string(NameOf(reader)) + " did not end within " + std::to_string(bound) + " calls");
+        Problem(std::string(ReaderName(reader)) + " did not end within " + std::to_string(bound) + " calls");
     }
 
     // The playback handler's exact step of one view: the neighbouring picture of its channel, shown
@@ -234,40 +203,42 @@ public:
     std::unique_ptr<uint8_t[]> buffer;   // exactly the capacity the manager is promised
 };
 
-void Add(VideoCounts* total, const VideoCounts& part)
-{
-    total->taken += part.taken;
-    total->decoded += part.decoded;
-    total->rejected += part.rejected;
-    total->dropped += part.dropped;
-    total->notVideo += part.notVideo;
-    total->composed += part.composed;
-    total->stepDecodes += part.stepDecodes;
-}
-
-void Add(AudioPathCounts* total, const AudioPathCounts& part)
-{
-    total->routed += part.routed;
-    total->ignored += part.ignored;
-    total->decoded += part.decoded;
-    total->silent += part.silent;
-}
-
 }  // namespace
+
+std::string FileFingerprint(const std::string& path)
+{
+    std::string hex;
+    int64_t size = 0;
+    return Sha256OfFile(path, &hex, &size) == 0 ? hex + ":" + std::to_string(size) : "unreadable";
+}
+
+void AddViewCounts(const SweepViews& views, VideoCounts* video, AudioPathCounts* audio)
+{
+    video->taken += views.video.taken;
+    video->decoded += views.video.decoded;
+    video->rejected += views.video.rejected;
+    video->dropped += views.video.dropped;
+    video->notVideo += views.video.notVideo;
+    video->composed += views.video.composed;
+    video->stepDecodes += views.video.stepDecodes;
+    audio->routed += views.audio.counts.routed;
+    audio->ignored += views.audio.counts.ignored;
+    audio->decoded += views.audio.counts.decoded;
+    audio->silent += views.audio.counts.silent;
+}
 
 void CopyProbe::Run(const std::string& mediaPath, const std::string& indexPath, uint32_t seed,
                     std::vector<std::string>* problems)
 {
-    const std::string mediaBefore = HashOf(mediaPath);
-    const std::string indexBefore = HashOf(indexPath);
+    const std::string mediaBefore = FileFingerprint(mediaPath);
+    const std::string indexBefore = FileFingerprint(indexPath);
     ++counts.copies;
     {
         CopyRun run(seed, &counts, problems);
         run.Run(mediaPath, indexPath);
-        Add(&counts.video, run.views.video);
-        Add(&counts.audio, run.views.audio.counts);
+        AddViewCounts(run.views, &counts.video, &counts.audio);
     }
-    if (HashOf(mediaPath) != mediaBefore || HashOf(indexPath) != indexBefore) {
+    if (FileFingerprint(mediaPath) != mediaBefore || FileFingerprint(indexPath) != indexBefore) {
         problems->push_back("the files changed while they were read");
     }
 }

@@ -32,3 +32,9 @@ public:
 
     ProbeCounts counts;
 };
+
+// A file's SHA-256 and size, "unreadable" when it cannot be read: to tell that it did not change.
+std::string FileFingerprint(const std::string& path);
+
+// Adds the counts of one run's views to the totals.
+void AddViewCounts(const SweepViews& views, VideoCounts* video, AudioPathCounts* audio);

@@ -10,13 +10,13 @@ extern "C" {
 }
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/hardening/BaseRecording.h"
 #include "tests/hardening/CopyProbe.h"
 #include "tests/hardening/RecordingDamage.h"
+#include "tests/hardening/SweepSetting.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TavReportLog.h"
 #include "tests/support/TempDir.h"
@@ -28,15 +28,8 @@ extern "C" {
 namespace {
 
 // A deeper hunt, by hand: KVR_SWEEP_COPIES=5000 KVR_SWEEP_SEED=7 corruption_sweep_tests
-int32_t FromEnvironment(const char* name, int32_t fallback)
-{
-    const char* text = getenv(name);
-    const long value = text != nullptr ? strtol(text, nullptr, 10) : 0;
-    return value > 0 && value <= 1000000 ? static_cast<int32_t>(value) : fallback;
-}
-
-const int32_t kCopiesPerFamily = FromEnvironment("KVR_SWEEP_COPIES", KVR_SWEEP_COPIES);
-const uint32_t kSeedRound = static_cast<uint32_t>(FromEnvironment("KVR_SWEEP_SEED", 0));
+const int32_t kCopiesPerFamily = SweepSetting("KVR_SWEEP_COPIES", KVR_SWEEP_COPIES);
+const uint32_t kSeedRound = static_cast<uint32_t>(SweepSetting("KVR_SWEEP_SEED", 0));
 
 void PrintCounts(const char* name, const ProbeCounts& c)
 {

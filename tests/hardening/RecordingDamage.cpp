@@ -858,6 +858,26 @@ const DamageKind& PickKind(DamageFamily family, Random& random)
     return PickKind(single[random() % 4], random);
 }
 
+template <size_t N>
+const DamageKind* FindIn(const DamageKind (&table)[N], const std::string& name)
+{
+    for (const DamageKind& kind : table) {
+        if (name == kind.name) {
+            return &kind;
+        }
+    }
+    return nullptr;
+}
+
+// The kind of any family named `name`; null when there is none.
+const DamageKind* KindNamed(const std::string& name)
+{
+    const DamageKind* found = FindIn(kHeaderFields, name);
+    found = found != nullptr ? found : FindIn(kOptionsAndPayloads, name);
+    found = found != nullptr ? found : FindIn(kCutFiles, name);
+    return found != nullptr ? found : FindIn(kIndexRecords, name);
+}
+
 }  // namespace
 
 const char* FamilyName(DamageFamily family)
@@ -888,4 +908,17 @@ RecordingCopy DamagedCopy(const BaseRecording& base, DamageFamily family, uint32
         kind.apply(base, random, &copy);
     }
     return copy;
+}
+
+bool DamagedCopyOfKind(const BaseRecording& base, const std::string& kind, uint32_t seed, RecordingCopy* copy)
+{
+    const DamageKind* named = KindNamed(kind);
+    if (named == nullptr) {
+        return false;
+    }
+    Random random(seed);
+    *copy = RecordingCopy{base.media, base.index, ""};
+    Note(copy, std::string("[") + named->name + "]");
+    named->apply(base, random, copy);
+    return true;
 }

@@ -28,3 +28,7 @@ const char* FamilyName(DamageFamily family);
 
 // A copy of `base` damaged by one kind of `family` (several for Mixed), chosen by `seed`.
 RecordingCopy DamagedCopy(const BaseRecording& base, DamageFamily family, uint32_t seed);
+
+// A copy of `base` damaged by the kind of any family named `kind` ("offsets past the end"),
+// chosen by `seed`; false when no kind has that name.
+bool DamagedCopyOfKind(const BaseRecording& base, const std::string& kind, uint32_t seed, RecordingCopy* copy);
