@@ -85,12 +85,20 @@ bool ReadPicture(BlobReader& reader, MotionPicture* previous, MotionPicture* pic
         changed > static_cast<uint64_t>(kMotionCells)) {
         return false;
     }
+    // Steps past any a real index takes are refused before they are added: the sums stay far
+    // inside 64 bits however many pictures a damaged blob claims.
+    constexpr int64_t kLongestStep = int64_t{1} << 50;
+    constexpr int64_t kLatestTime = int64_t{1} << 60;
+    if (recordStep < -kLongestStep || recordStep > kLongestStep || timeStep < -kLongestStep || timeStep > kLongestStep) {
+        return false;
+    }
     const int64_t record = int64_t{previous->record} + recordStep;
-    if (record < 0 || record > INT32_MAX || timeStep < -(int64_t{1} << 50) || timeStep > (int64_t{1} << 50)) {
+    const int64_t time = previous->time + timeStep;
+    if (record < 0 || record > INT32_MAX || time < -kLatestTime || time > kLatestTime) {
         return false;
     }
     picture->record = static_cast<int32_t>(record);
-    picture->time = previous->time + timeStep;
+    picture->time = time;
     memset(picture->cells, 0, sizeof picture->cells);
     if (changed > static_cast<uint64_t>(kMaskBytes)) {
         uint8_t mask[kMaskBytes];
