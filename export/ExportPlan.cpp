@@ -544,7 +544,8 @@ bool RunHasUsableKeyFrame(MediaFileMng& manager, const ExportPlan& run, std::vec
 void ConfirmCodecRuns(const RecordingSet& recordings, std::vector<ExportPlan>* plans)
 {
     MediaFileMng manager;
-    if (plans->size() < 2 || manager.OpenSet(recordings, false) != 0) {
+    const bool runs = std::any_of(plans->begin(), plans->end(), [](const ExportPlan& plan) { return plan.run > 0; });
+    if (!runs || manager.OpenSet(recordings, false) != 0) {
         return;   // the copy says what cannot be read
     }
     std::vector<uint8_t> buffer(kMediaReadCapacity);
