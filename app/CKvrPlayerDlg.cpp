@@ -368,14 +368,16 @@ void CKvrPlayerDlg::AddWindowActions(QMenu* menu)
     bookmarks->setChecked(m_case->Shown());
     bookmarks->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
     connect(bookmarks, &QAction::toggled, this, [this](bool shown) { m_case->SetShown(shown); });
-    const auto caseAction = [this, menu](const char* text, void (CaseController::*command)()) {
+    // Plain calls, not through a member pointer: GCC 12 with the undefined-behaviour sanitizer at
+    // -O2 checks the object of such a call in a register it never loaded, and aborts on "null".
+    const auto caseAction = [this, menu](const char* text, const std::function<void()>& command) {
         QAction* action = menu->addAction(QString::fromUtf8(text));
         action->setEnabled(m_bOpened != 0);
-        connect(action, &QAction::triggered, this, [this, command] { (m_case->*command)(); });
+        connect(action, &QAction::triggered, this, command);
     };
-    caseAction("Save case as…", &CaseController::SaveCaseAs);
-    caseAction("Open case…", &CaseController::OpenCase);
-    caseAction("Make report…", &CaseController::MakeReport);
+    caseAction("Save case as…", [this] { m_case->SaveCaseAs(); });
+    caseAction("Open case…", [this] { m_case->OpenCase(); });
+    caseAction("Make report…", [this] { m_case->MakeReport(); });
     menu->addSeparator();
     // The keys beside the about box; F1 is shown as the item's key, bound to the window.
     QAction* keys = menu->addAction(QStringLiteral("&Keyboard shortcuts\t%1").arg(QKeySequence(Qt::Key_F1).toString()));
