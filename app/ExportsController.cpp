@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "platform/FreedMemory.h"
 #include "ui/export/ExportQueue.h"
 #include "ui/export/ExportQueuePanel.h"
 #include "ui/shell/Dialogs.h"
@@ -9,6 +10,8 @@
 ExportsController::ExportsController(QWidget* window)
     : QObject(window), window(window), queue(new ExportQueue(this)), panel(new ExportQueuePanel(queue, window))
 {
+    // An export's buffers (a muxer's, the index read for it) are freed by the time it ends.
+    connect(queue, &ExportQueue::jobEnded, this, [] { ReturnFreedMemory(); });
 }
 
 bool ExportsController::MayClose()

@@ -14,6 +14,7 @@
 #include "app/StoryboardController.h"
 #include "app/TimelineController.h"
 #include "app/TimelineHover.h"
+#include "platform/FreedMemory.h"
 #include "recording/IndexPath.h"
 #include "resources/ResourceIds.h"
 #include "ui/shell/Dialogs.h"
@@ -57,6 +58,9 @@ void CKvrPlayerDlg::OpenAnew()
     // after Stop keeps them.
     m_strPanelsMedia.clear();
     StartPlayback();
+    // What played before (its views' pictures, its decoders) is freed by now, and what opened has
+    // what it needs: the rest goes back to the system rather than staying with the allocator.
+    ReturnFreedMemory();
 }
 
 void CKvrPlayerDlg::OpenRecordings(const std::vector<std::string>& paths)

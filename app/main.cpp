@@ -1,5 +1,6 @@
 // kvrplayer: the player's program.
 #include "app/CKvrPlayerApp.h"
+#include "platform/FreedMemory.h"
 
 namespace {
 
@@ -9,5 +10,7 @@ CKvrPlayerApp theApp;
 
 int main(int argc, char** argv)
 {
+    // A review runs for hours, opening recordings and exporting again and again.
+    KeepLargeBlocksApart();
     return theApp.InitInstance(argc, argv);
 }

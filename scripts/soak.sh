@@ -3,11 +3,13 @@
 # UndefinedBehaviorSanitizer) and drives the player under a virtual X server with random
 # commands on a set of recordings for MINUTES (default 60), the same seed repeating a run (SEED,
 # or one from the clock). It reports the commands given, the errors, the player's resident memory
-# each minute and any sanitizer report, and fails on a sanitizer report, a crash or end of the
-# player, a hang, or resident memory growing more than 10 % after the first 5 minutes (after the
-# first third in runs under 10 minutes). The build goes to KVR_SOAK_BUILD (default build/soak);
-# KVRPLAYER and KVRTOOL name binaries to use instead. With KVR_SOAK_LOCK set the build step
-# takes that lock file (flock), for machines where one build runs at a time.
+# each minute (the least read after any command of that minute: exports and the sanitizer's
+# quarantine of freed memory raise it only for a while) and any sanitizer report, and fails on a
+# sanitizer report, a crash or end of the player, a hang, or resident memory growing more than
+# 10 % after the first 5 minutes (after the first third in runs under 10 minutes). The build goes
+# to KVR_SOAK_BUILD (default build/soak); KVRPLAYER and KVRTOOL name binaries to use instead.
+# With KVR_SOAK_LOCK set the build step takes that lock file (flock), for machines where one
+# build runs at a time.
 # The logs and the screenshots taken each minute are kept in the build folder's soak-results.
 #   scripts/soak.sh [MINUTES]
 set -euo pipefail
@@ -32,7 +34,10 @@ if [ -z "$player" ] || [ -z "$kvrtool" ]; then
   kvrtool="${kvrtool:-$build/tools/kvrtool}"
 fi
 
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# Freed memory is held back a while to catch its use: 32 MB of it, which fills within the first
+# minutes, where the default 256 MB takes most of an hour at the soak's pace and its filling would
+# read as growth.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export KVR_SOAK_KEEP="${KVR_SOAK_KEEP:-$build/soak-results}"
 rm -rf "$KVR_SOAK_KEEP"

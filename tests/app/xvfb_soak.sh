@@ -5,7 +5,10 @@
 # crashing or ending, on a hang (the window no longer answers a ping, an X request or a
 # screenshot times out, the pictures stop while playing) and on resident memory growing more than
 # 10 % from the sample after the first part of the random commands (5 minutes in runs of 10
-# minutes or more, else the first third) to the end. Exit 77 (skip) where the X tools are missing.
+# minutes or more, else the first third) to the end. Memory is read after every command and each
+# sample is the least read since the one before: a leak raises that floor, while an export or a
+# sanitizer's quarantine of freed memory raises the reading only for a while. Exit 77 (skip)
+# where the X tools are missing.
 # usage: xvfb_soak.sh KVRPLAYER KVRTOOL SECONDS
 #   SEED=N             repeats the set and the commands of an earlier run (printed at the start)
 #   KVR_SOAK_KEEP=DIR  keeps the logs (the commands given, the player's output) and the
@@ -520,6 +523,7 @@ one_command() {
   close_dialogs
   between 1 5
   sleep "0.$r"
+  note_memory
   if ((SECONDS >= next_ping)); then
     ping_window
     next_ping=$((SECONDS + 5))
@@ -528,14 +532,26 @@ one_command() {
 
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null; }
 
+# The least and the most resident memory read since the last sample.
+least_kb="" most_kb=""
+note_memory() {
+  local now
+  now=$(rss_kb)
+  [ -n "$now" ] || return 0
+  if [ -z "$least_kb" ] || ((now < least_kb)); then least_kb=$now; fi
+  if [ -z "$most_kb" ] || ((now > most_kb)); then most_kb=$now; fi
+}
+
 inside() {
   player=$1
   work=$2
   seconds=$3
   seed=$4
   cd "$work/out" || exit 1
-  # The export dialog proposes the working folder, then HOME.
-  HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" \
+  # The export dialog proposes the working folder, then HOME. A sanitizer's allocator gives
+  # freed pages back to the system within a second, so that what it holds follows what is used.
+  ASAN_OPTIONS="allocator_release_to_os_interval_ms=1000${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
+    HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" \
     SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb "$player" "$work/set" >"$work/player.log" 2>&1 &
   pid=$!
   started=$SECONDS
@@ -571,19 +587,24 @@ inside() {
   baseline_at=$((seconds >= 600 ? 300 : seconds / 3))
   local begun=$SECONDS next_sample=$((SECONDS + interval))
   local samples=() baseline="" elapsed rss
-  while ((SECONDS - begun < seconds)); do
+  least_kb="" most_kb=""
+  # The run ends with a sample.
+  while :; do
     pick ${#kCommands[@]}
     one_command "${kCommands[r]}"
     if ((SECONDS >= next_sample)); then
       elapsed=$((next_sample - begun))
       check_player
       check_playback "at-$elapsed-s"
-      rss=$(rss_kb)
+      note_memory
+      rss=$least_kb
       samples+=("$elapsed:$rss")
-      echo "at $elapsed s: VmRSS $rss kB, $commands commands, $errors errors"
+      echo "at $elapsed s: VmRSS least $rss kB (most $most_kb kB), $commands commands, $errors errors"
+      least_kb="" most_kb=""
       if [ -z "$baseline" ] && ((elapsed >= baseline_at)); then
         baseline="$elapsed:$rss"
       fi
+      ((elapsed >= seconds)) && break
       next_sample=$((next_sample + interval))
       # Exports and snapshots done by now make room for the next.
       find "$work/out" -type f -mmin +2 -delete
@@ -591,13 +612,10 @@ inside() {
   done
   check_player
   ping_window
-  elapsed=$((SECONDS - begun))
-  rss=$(rss_kb)
-  echo "at the end ($elapsed s): VmRSS $rss kB"
-  [ -n "$baseline" ] || baseline="${samples[0]:-$elapsed:$rss}"
+  [ -n "$baseline" ] || baseline="${samples[0]}"
   local growth
   growth=$(awk -v from="${baseline#*:}" -v to="$rss" 'BEGIN { printf "%.1f", (to - from) * 100 / from }')
-  echo "resident memory from ${baseline#*:} kB (at ${baseline%%:*} s) to $rss kB: ${growth} %" \
+  echo "resident memory (the least read between samples) from ${baseline#*:} kB (at ${baseline%%:*} s) to $rss kB at the end: ${growth} %" \
     "$([ "${KVR_SOAK_MEMORY:-}" = report ] && echo "(reported, not judged)")"
 
   # Closing: an export still running asks first; the answer is yes, which cancels it.
