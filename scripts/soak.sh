@@ -34,10 +34,14 @@ if [ -z "$player" ] || [ -z "$kvrtool" ]; then
   kvrtool="${kvrtool:-$build/tools/kvrtool}"
 fi
 
-# Freed memory is held back a while to catch its use: 32 MB of it, which fills within the first
-# minutes, where the default 256 MB takes most of an hour at the soak's pace and its filling would
-# read as growth.
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# What the sanitizer keeps for itself would otherwise read as the player's growth. Freed memory is
+# held back a while to catch its use: 32 MB of it, which fills within the first minutes, where
+# the default 256 MB takes most of an hour at the soak's pace. Each allocation's stack is kept for
+# reports, once for each different stack, never freed: walked through the libraries built without
+# frame pointers, the stacks come out different nearly every time (1.6 million kept, 88 MB, in
+# 30 minutes), so only the allocating call is kept. An error is still caught and shown where it
+# happens; SEED repeats the run, and ASAN_OPTIONS=malloc_context_size=30 gives whole stacks.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:quarantine_size_mb=32:malloc_context_size=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export KVR_SOAK_KEEP="${KVR_SOAK_KEEP:-$build/soak-results}"
 rm -rf "$KVR_SOAK_KEEP"
