@@ -3,11 +3,12 @@
 # UndefinedBehaviorSanitizer) and drives the player under a virtual X server with random
 # commands on a set of recordings for MINUTES (default 60), the same seed repeating a run (SEED,
 # or one from the clock). It reports the commands given, the errors, the player's resident memory
-# each minute (the least read after any command of that minute: exports and the sanitizer's
-# quarantine of freed memory raise it only for a while) and any sanitizer report, and fails on a
-# sanitizer report, a crash or end of the player, a hang, or resident memory growing more than
-# 10 % after the first 5 minutes (after the first third in runs under 10 minutes). The build goes
-# to KVR_SOAK_BUILD (default build/soak); KVRPLAYER and KVRTOOL name binaries to use instead.
+# each minute (the least read after any command of that minute) and every 5 minutes settled (the
+# exports written, the set opened anew, playing from its start) and any sanitizer report, and
+# fails on a sanitizer report, a crash or end of the player, a hang, or settled resident memory
+# growing more than 10 % after the first 5 minutes (after the first third in runs under 10
+# minutes). The build goes to KVR_SOAK_BUILD (default build/soak); KVRPLAYER and KVRTOOL name
+# binaries to use instead.
 # With KVR_SOAK_LOCK set the build step takes that lock file (flock), for machines where one
 # build runs at a time.
 # The logs and the screenshots taken each minute are kept in the build folder's soak-results.

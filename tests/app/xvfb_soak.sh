@@ -4,11 +4,14 @@
 # drags, the wheel, menus and dialogs). The run fails on a sanitizer report, on the player
 # crashing or ending, on a hang (the window no longer answers a ping, an X request or a
 # screenshot times out, the pictures stop while playing) and on resident memory growing more than
-# 10 % from the sample after the first part of the random commands (5 minutes in runs of 10
-# minutes or more, else the first third) to the end. Memory is read after every command and each
-# sample is the least read since the one before: a leak raises that floor, while an export or a
-# sanitizer's quarantine of freed memory raises the reading only for a while. Exit 77 (skip)
-# where the X tools are missing.
+# 10 % from the first part of the random commands (5 minutes in runs of 10 minutes or more, else
+# the first third) to the end. Those two readings are taken settled: the exports written out, the
+# set opened anew and playing from its start, the least read over 10 s. Between them the player
+# is in whatever state the commands left it (one view or all, the storyboard's pictures, an
+# export running), which moves its memory by tens of megabytes, so they compare one state at two
+# times: what a leak keeps shows, what a state holds for a while does not. Memory is also read
+# after every command, each minute's least printed, and settled every 5 minutes, for the eye.
+# Exit 77 (skip) where the X tools are missing.
 # usage: xvfb_soak.sh KVRPLAYER KVRTOOL SECONDS
 #   SEED=N             repeats the set and the commands of an earlier run (printed at the start)
 #   KVR_SOAK_KEEP=DIR  keeps the logs (the commands given, the player's output) and the
@@ -510,6 +513,35 @@ check_playback() {
   fail "the pictures do not move while playing (see $work/shots/$label-*.png)"
 }
 
+# The player brought to one state for a reading of its memory (see the top): exports still
+# being written are waited for (their files change), the set is opened anew, which frees the
+# views and what was kept for the old one, and plays from its start; then the least of 20
+# readings 0.5 s apart.
+settled_kb=""
+settle() {
+  local label=$1 i now
+  log_command "settle"
+  close_dialogs
+  for ((i = 0; i < 180; i++)); do
+    [ -z "$(find "$work/out" -type f -newermt '3 seconds ago' 2>/dev/null | head -n 1)" ] && break
+    sleep 1
+  done
+  if ! give_command reopen_set; then
+    errors=$((errors + 1))
+    log_command "  (could not be given)"
+  fi
+  close_dialogs
+  check_player
+  check_playback "$label"
+  settled_kb=""
+  for ((i = 0; i < 20; i++)); do
+    sleep 0.5
+    now=$(rss_kb)
+    [ -n "$now" ] || continue
+    if [ -z "$settled_kb" ] || ((now < settled_kb)); then settled_kb=$now; fi
+  done
+}
+
 # Gives COMMAND, closes what it left open, and pings the window every 5 s.
 next_ping=0
 one_command() {
@@ -579,14 +611,15 @@ inside() {
   done
   echo "every command given once in $((SECONDS - started)) s; $seconds s of random commands follow"
 
-  # Memory is sampled once a minute, or three times in a shorter run; the baseline is the
-  # sample at 5 minutes in runs of 10 minutes or more, else the one after the first third.
+  # Memory is sampled once a minute, or three times in a shorter run; the baseline is settled at
+  # the sample at 5 minutes in runs of 10 minutes or more, else at the one after the first third,
+  # and the end is settled too.
   local interval=60 baseline_at
   ((seconds < 180)) && interval=$(((seconds + 2) / 3))
   ((interval < 1)) && interval=1
   baseline_at=$((seconds >= 600 ? 300 : seconds / 3))
   local begun=$SECONDS next_sample=$((SECONDS + interval))
-  local samples=() baseline="" elapsed rss
+  local baseline="" elapsed rss
   least_kb="" most_kb=""
   # The run ends with a sample.
   while :; do
@@ -597,13 +630,19 @@ inside() {
       check_player
       check_playback "at-$elapsed-s"
       note_memory
-      rss=$least_kb
-      samples+=("$elapsed:$rss")
-      echo "at $elapsed s: VmRSS least $rss kB (most $most_kb kB), $commands commands, $errors errors"
-      least_kb="" most_kb=""
-      if [ -z "$baseline" ] && ((elapsed >= baseline_at)); then
-        baseline="$elapsed:$rss"
+      echo "at $elapsed s: VmRSS least $least_kb kB (most $most_kb kB), $commands commands, $errors errors"
+      if { [ -z "$baseline" ] && ((elapsed >= baseline_at)); } || ((elapsed >= seconds)) ||
+        ((seconds >= 600 && elapsed % 300 == 0)); then
+        # The time taken to settle is not counted in the run's random commands.
+        local settle_began=$SECONDS
+        settle "settled-at-$elapsed-s"
+        rss=$settled_kb
+        echo "at $elapsed s: settled VmRSS $rss kB"
+        [ -n "$baseline" ] || baseline="$elapsed:$rss"
+        begun=$((begun + SECONDS - settle_began))
+        next_sample=$((next_sample + SECONDS - settle_began))
       fi
+      least_kb="" most_kb=""
       ((elapsed >= seconds)) && break
       next_sample=$((next_sample + interval))
       # Exports and snapshots done by now make room for the next.
@@ -612,10 +651,9 @@ inside() {
   done
   check_player
   ping_window
-  [ -n "$baseline" ] || baseline="${samples[0]}"
   local growth
   growth=$(awk -v from="${baseline#*:}" -v to="$rss" 'BEGIN { printf "%.1f", (to - from) * 100 / from }')
-  echo "resident memory (the least read between samples) from ${baseline#*:} kB (at ${baseline%%:*} s) to $rss kB at the end: ${growth} %" \
+  echo "resident memory settled (exports written, the set opened anew, playing from its start) from ${baseline#*:} kB (at ${baseline%%:*} s) to $rss kB at the end: ${growth} %" \
     "$([ "${KVR_SOAK_MEMORY:-}" = report ] && echo "(reported, not judged)")"
 
   # Closing: an export still running asks first; the answer is yes, which cancels it.
