@@ -516,30 +516,34 @@ check_playback() {
 # The player brought to one state for a reading of its memory (see the top): exports still
 # being written are waited for (their files change), the set is opened anew, which frees the
 # views and what was kept for the old one, and plays from its start; then the least of 20
-# readings 0.5 s apart.
+# readings 0.5 s apart (the minute's own least is printed before).
 settled_kb=""
 settle() {
-  local label=$1 i now
+  local label=$1 i
   log_command "settle"
   close_dialogs
   for ((i = 0; i < 180; i++)); do
     [ -z "$(find "$work/out" -type f -newermt '3 seconds ago' 2>/dev/null | head -n 1)" ] && break
     sleep 1
   done
-  if ! give_command reopen_set; then
-    errors=$((errors + 1))
-    log_command "  (could not be given)"
-  fi
+  give_or_count reopen_set
   close_dialogs
   check_player
   check_playback "$label"
-  settled_kb=""
+  least_kb="" most_kb=""
   for ((i = 0; i < 20; i++)); do
     sleep 0.5
-    now=$(rss_kb)
-    [ -n "$now" ] || continue
-    if [ -z "$settled_kb" ] || ((now < settled_kb)); then settled_kb=$now; fi
+    note_memory
   done
+  settled_kb=$least_kb
+}
+
+# Gives COMMAND; one that could not be given is counted as an error.
+give_or_count() {
+  if ! give_command "$1"; then
+    errors=$((errors + 1))
+    log_command "  (could not be given)"
+  fi
 }
 
 # Gives COMMAND, closes what it left open, and pings the window every 5 s.
@@ -547,10 +551,7 @@ next_ping=0
 one_command() {
   check_player
   commands=$((commands + 1))
-  if ! give_command "$1"; then
-    errors=$((errors + 1))
-    log_command "  (could not be given)"
-  fi
+  give_or_count "$1"
   [ -n "${KVR_SOAK_SHOTS:-}" ] && import -window root "$work/shots/command-$commands.png"
   close_dialogs
   between 1 5
