@@ -73,7 +73,7 @@ void CaseController::SetShown(bool show)
 
 void CaseController::InBackground(std::function<void()> work)
 {
-    runner.Add([work = std::move(work)](JobProgress&) {
+    runner.AddForgotten([work = std::move(work)](JobProgress&) {
         SetThisThreadNiceness(kCaseNiceness);
         work();
         return 0;
@@ -112,7 +112,7 @@ void CaseController::Load(const RecordingSet* set, const std::string& mediaPath,
     }
     const RecordingSet opened = recordings;
     const bool lone = set == nullptr;
-    runner.Add([this, opened, lone, mediaPath, indexPath](JobProgress& progress) {
+    runner.AddForgotten([this, opened, lone, mediaPath, indexPath](JobProgress& progress) {
         SetThisThreadNiceness(kCaseNiceness);
         std::string identity;
         if ((lone ? RecordingIdentity(mediaPath, indexPath, &identity) : RecordingSetIdentity(opened, &identity)) != 0) {

@@ -111,7 +111,7 @@ void PictureSupply::Ask(int32_t group, std::vector<PictureAsk> wanted)
 
 void PictureSupply::StartServing()
 {
-    const int32_t id = runner.Add([this](JobProgress& progress) { return Serve(progress); });
+    const int32_t id = runner.AddForgotten([this](JobProgress& progress) { return Serve(progress); });
     if (id == kJobRefused) {
         std::lock_guard<std::mutex> guard(lock);
         serving = false;

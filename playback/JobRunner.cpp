@@ -12,6 +12,16 @@ JobRunner::~JobRunner()
 
 int32_t JobRunner::Add(Work work, Ended ended)
 {
+    return Queue(std::move(work), std::move(ended), false);
+}
+
+int32_t JobRunner::AddForgotten(Work work)
+{
+    return Queue(std::move(work), Ended(), true);
+}
+
+int32_t JobRunner::Queue(Work work, Ended ended, bool forgottenAtEnd)
+{
     std::lock_guard<std::mutex> guard(lock);
     if (stopping || !work) {
         return kJobRefused;
@@ -20,6 +30,7 @@ int32_t JobRunner::Add(Work work, Ended ended)
     job->id = nextId++;
     job->work = std::move(work);
     job->ended = std::move(ended);
+    job->forgottenAtEnd = forgottenAtEnd;
     jobs[job->id] = job;
     queue.push_back(job);
     // Threads start as work first needs them, never more than asked for.
@@ -37,6 +48,10 @@ void JobRunner::EndUnstarted(const std::shared_ptr<Job>& job, std::vector<std::s
     job->code = kJobCancelled;
     job->work = Work();
     toTell->push_back(job);
+    if (job->forgottenAtEnd) {
+        const int32_t id = job->id;
+        jobs.erase(id);
+    }
 }
 
 bool JobRunner::Cancel(int32_t id)
@@ -179,6 +194,9 @@ void JobRunner::Serve()
             ended(job->id, code);
         }
         guard.lock();
+        if (job->forgottenAtEnd) {
+            jobs.erase(job->id);
+        }
         --running;
         settled.notify_all();
     }

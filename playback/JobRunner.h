@@ -54,6 +54,10 @@ public:
 
     // Queues `work`; its id (from 1), or kJobRefused once shutting down.
     int32_t Add(Work work, Ended ended = Ended());
+    // Queues work whose status nobody reads: its record goes as it ends, so a runner fed for a
+    // whole session keeps nothing of the jobs it has done. Cancel still reaches it while it waits
+    // or runs.
+    int32_t AddForgotten(Work work);
     // A queued job never starts (it ends as cancelled at once); a running one is asked to stop.
     // False for an id that is not queued or running.
     bool Cancel(int32_t id);
@@ -77,11 +81,14 @@ private:
         Ended ended;
         JobState state = JobState::kQueued;
         int32_t code = 0;
+        bool forgottenAtEnd = false;
         std::shared_ptr<JobProgress> progress = std::make_shared<JobProgress>();
     };
 
+    int32_t Queue(Work work, Ended ended, bool forgottenAtEnd);
     void Serve();
-    // Under the lock: ends a job that never ran.
+    // Under the lock: ends a job that never ran. A forgotten job's record goes, so the caller's
+    // reference to it from `jobs` must not be used after.
     void EndUnstarted(const std::shared_ptr<Job>& job, std::vector<std::shared_ptr<Job>>* toTell);
 
     const int32_t parallel;

@@ -486,16 +486,18 @@ give_command() {
 # Plays from near the start at normal speed: two screenshots 1.5 s apart must differ.
 check_playback() {
   local label=$1 changed
-  close_dialogs
-  # Normal speed from the list (keys may go to a panel's field): the third of its ten items.
-  click_at 327 $((kHeight - 22)) && choose_in_menu 25
-  # The first camera, which every recording has, at the top left whether one view was shown alone
-  # or all (a double click swaps the two), selected and its whole picture shown.
-  double_click_at 100 90 && click_at 100 90 && keys 0
-  # The start of the set: a click gives the position slider the keys, Home takes it to its start.
-  click_at 30 "$kSliderY" && keys Home
-  click_at "${kButtonX[play]}" "$kButtonsY"
+  # Each try starts over: on a loaded machine the speed list may not have opened in time, and a
+  # fast speed left on plays to the end of the set before the screenshots.
   for _ in 1 2 3 4 5; do
+    close_dialogs
+    # Normal speed from the list (keys may go to a panel's field): the third of its ten items.
+    click_at 327 $((kHeight - 22)) && choose_in_menu 25
+    # The first camera, which every recording has, at the top left whether one view was shown
+    # alone or all (a double click swaps the two), selected and its whole picture shown.
+    double_click_at 100 90 && click_at 100 90 && keys 0
+    # The start of the set: a click gives the position slider the keys, Home takes it to its start.
+    click_at 30 "$kSliderY" && keys Home
+    click_at "${kButtonX[play]}" "$kButtonsY"
     sleep 1
     timeout 60 import -window "$main" "$work/shots/$label-a.png" || fail "hang: a screenshot took more than 60 s"
     sleep 1.5
@@ -508,7 +510,6 @@ check_playback() {
       return 0
     fi
     check_player
-    click_at "${kButtonX[play]}" "$kButtonsY"
   done
   fail "the pictures do not move while playing (see $work/shots/$label-*.png)"
 }
@@ -597,7 +598,11 @@ inside() {
     sleep 0.1
   done
   [ -n "$main" ] || fail "no window named KVR Player within 60 s"
-  # At the bottom right, out of the way of the export panel.
+  # At the bottom right, out of the way of the export panel. The controls take their places from
+  # the bottom at the first resize the window sees; a slow start-up can miss one that comes while
+  # the window is still being shown, so it is resized twice.
+  xt windowsize --sync "$main" $((kWidth - 10)) $((kHeight - 10))
+  sleep 0.5
   xt windowsize --sync "$main" "$kWidth" "$kHeight"
   xt windowmove --sync "$main" $((kScreenWidth - kWidth - 40)) $((kScreenHeight - kHeight - 44))
   sleep 1

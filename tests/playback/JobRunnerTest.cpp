@@ -170,3 +170,33 @@ TEST(JobRunner, ShutdownWithJobsRunningCancelsThemAndRefusesMore)
         EXPECT_EQ(code, kJobCancelled) << id;
     }
 }
+
+// A runner fed all session long (the picture supply asks one job per batch of pictures) keeps no
+// record of the jobs it was told nobody watches, whether they ran, failed or were cancelled
+// waiting; the jobs others watch are kept until forgotten.
+TEST(JobRunner, ForgetsTheRecordsOfUnwatchedJobsAsTheyEnd)
+{
+    JobRunner runner(1);
+    Gate running;
+    std::atomic<int> ran{0};
+    const int32_t held = runner.AddForgotten(running.Job());
+    const int32_t waiting = runner.AddForgotten([&](JobProgress&) { ++ran; return 0; });
+    ASSERT_TRUE(WaitFor([&] { return running.entered.load(); }));
+    EXPECT_EQ(StateOf(runner, held), JobState::kRunning);   // watched while it runs
+    EXPECT_TRUE(runner.Cancel(waiting));
+    JobStatus status;
+    EXPECT_FALSE(runner.Status(waiting, &status));
+    running.open.store(true);
+    std::vector<int32_t> done;
+    for (int i = 0; i < 50; ++i) {
+        done.push_back(runner.AddForgotten([&, i](JobProgress&) { ++ran; return i % 2 == 0 ? 0 : -7; }));
+    }
+    const int32_t watched = runner.Add([](JobProgress&) { return 0; });
+    runner.WaitIdle();
+    EXPECT_EQ(ran.load(), 50);
+    EXPECT_FALSE(runner.Status(held, &status));
+    for (const int32_t id : done) {
+        EXPECT_FALSE(runner.Status(id, &status)) << id;
+    }
+    EXPECT_EQ(StateOf(runner, watched), JobState::kDone);
+}
